@@ -32,3 +32,21 @@ function(varn_library target export_define)
     target_precompile_headers(${target} PRIVATE ${VARN_QT_PCH})
     varn_warnings(${target})
 endfunction()
+
+# Sources of a library: every header, source and resource file below its
+# directory, so adding a class needs no edit of the build files.
+function(varn_sources out dir)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS
+        ${dir}/*.h ${dir}/*.cpp ${dir}/*.qrc)
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Every subdirectory of the current one that has its own CMakeLists.txt.
+function(varn_add_subdirectories)
+    file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(entry ${entries})
+        if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+            add_subdirectory(${entry})
+        endif()
+    endforeach()
+endfunction()
