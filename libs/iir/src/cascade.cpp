@@ -27,55 +27,21 @@ void cascade::reset()
         s.s1 = s.s2 = 0.0;
 }
 
-namespace {
-
-// Runs G consecutive sections over a block with their coefficients and
-// states in locals: the sections of one sample then overlap with those of
-// the next instead of waiting on one section's recursion at a time.
-template <int G, class Stage>
-void run(Stage* st, std::size_t n, double* x)
-{
-    double b0[G], b1[G], b2[G], a1[G], a2[G], s1[G], s2[G];
-    for (int g = 0; g < G; ++g) {
-        b0[g] = st[g].c.b0;
-        b1[g] = st[g].c.b1;
-        b2[g] = st[g].c.b2;
-        a1[g] = st[g].c.a1;
-        a2[g] = st[g].c.a2;
-        s1[g] = st[g].s1;
-        s2[g] = st[g].s2;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        double v = x[i];
-        for (int g = 0; g < G; ++g) {
-            const double y = b0[g] * v + s1[g];
-            s1[g] = b1[g] * v - a1[g] * y + s2[g];
-            s2[g] = b2[g] * v - a2[g] * y;
-            v = y;
-        }
-        x[i] = v;
-    }
-    for (int g = 0; g < G; ++g) {
-        // A state that has decayed below any physical signal would soon be
-        // subnormal and slow every later sample down a hundredfold.
-        st[g].s1 = std::abs(s1[g]) < 1e-200 ? 0.0 : s1[g];
-        st[g].s2 = std::abs(s2[g]) < 1e-200 ? 0.0 : s2[g];
-    }
-}
-
-} // namespace
-
 void cascade::process(std::size_t n, double* x)
 {
-    const std::size_t count = _stages.size();
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        run<4>(&_stages[i], n, x);
-    switch (count - i) {
-    case 3: run<3>(&_stages[i], n, x); break;
-    case 2: run<2>(&_stages[i], n, x); break;
-    case 1: run<1>(&_stages[i], n, x); break;
-    default: break;
+    // Sample by sample through every section: the out-of-order core then
+    // overlaps one sample's later sections with the next sample's earlier
+    // ones, which beats both a section at a time over the block and a few
+    // sections at a time held in registers.
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = process(x[i]);
+    // A state that has decayed below any physical signal would soon be
+    // subnormal and slow every later sample down a hundredfold.
+    for (auto& s : _stages) {
+        if (std::abs(s.s1) < 1e-200)
+            s.s1 = 0.0;
+        if (std::abs(s.s2) < 1e-200)
+            s.s2 = 0.0;
     }
 }
 
