@@ -126,7 +126,7 @@ void filter_iir::rebuild(bool renew)
     Q_EMIT changed();
 }
 
-bool filter_iir::assign(std::atomic<double>& field, double value)
+bool filter_iir::update(std::atomic<double>& field, double value)
 {
     if (!std::isfinite(value) || std::abs(value - field.load()) <= 1e-9)
         return false;
@@ -164,7 +164,7 @@ void filter_iir::set_order(int order)
 
 void filter_iir::set_frequency(double value)
 {
-    if (!assign(_frequency, value))
+    if (!update(_frequency, value))
         return;
     Q_EMIT frequency_changed();
     Q_EMIT band_changed();
@@ -172,7 +172,7 @@ void filter_iir::set_frequency(double value)
 
 void filter_iir::set_width(double value)
 {
-    if (!assign(_width, value))
+    if (!update(_width, value))
         return;
     Q_EMIT width_changed();
     Q_EMIT band_changed();
@@ -180,27 +180,27 @@ void filter_iir::set_width(double value)
 
 void filter_iir::set_gain(double value)
 {
-    assign(_gain, value);
+    update(_gain, value);
 }
 
 void filter_iir::set_ripple(double value)
 {
-    assign(_ripple, value);
+    update(_ripple, value);
 }
 
 void filter_iir::set_stop(double value)
 {
-    assign(_stop, value);
+    update(_stop, value);
 }
 
 void filter_iir::set_q(double value)
 {
-    assign(_q, value);
+    update(_q, value);
 }
 
 void filter_iir::set_slope(double value)
 {
-    assign(_slope, value);
+    update(_slope, value);
 }
 
 void filter_iir::set_left(double x)

@@ -128,7 +128,9 @@ private:
     // Builds the design from the current fields under the device lock; a
     // fresh design object when `renew`, else the existing one re-set.
     void rebuild(bool renew);
-    bool assign(std::atomic<double>& field, double value);
+    // Stores a finite value that differs by more than 1e-9 and rebuilds;
+    // false when nothing changed.
+    bool update(std::atomic<double>& field, double value);
 
     std::unique_ptr<iir::filter> _design;
     std::atomic<kinds> _kind{butterworth};
