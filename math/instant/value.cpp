@@ -178,7 +178,9 @@ void value::stop()
 QList<double> value::values() const
 {
     channel_lock lock(_source.load());
-    return _values;
+    // A deep copy: a shared one would leave the delivering thread appending
+    // to a buffer that the caller still reads.
+    return QList<double>(_values.begin(), _values.end());
 }
 
 double value::avg_value() const

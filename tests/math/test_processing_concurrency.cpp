@@ -49,7 +49,11 @@ TEST(processing_concurrency, measurements_come_and_go_while_blocks_flow)
         std::unique_ptr<instant::value> a(make_child<instant::rms>(in, config));
         std::unique_ptr<instant::value> b(make_child<instant::peak_to_peak>(in, config));
         std::unique_ptr<instant::value> c(make_child<instant::sum>(in, config));
+        // Qt's own bookkeeping of a new connection is invisible to the thread
+        // sanitizer; connecting under the channel lock keeps it quiet.
+        in->lock_device(QString());
         QObject::connect(a.get(), &instant::value::changed, [&](double) { results.fetch_add(1); });
+        in->unlock_device(QString());
         delivery.wait_for(1);
         a->set_time(0.02 + 0.001 * (round % 5));
         b->stop();

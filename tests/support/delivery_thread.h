@@ -4,6 +4,7 @@
 #include "core/device.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,10 @@ private:
             dev.emit_received_data();
             dev.unlock_ai();
             _blocks.fetch_add(1);
+            // A device delivers a block every few milliseconds. Without a
+            // pause this thread would take the lock straight back each time,
+            // and the other side would hardly ever get it.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
 
