@@ -38,8 +38,19 @@ endfunction()
 function(varn_sources out dir)
     file(GLOB_RECURSE files CONFIGURE_DEPENDS
         ${dir}/*.h ${dir}/*.cpp ${dir}/*.qrc)
+    varn_list_sources(${out} files)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# AUTOMOC reruns when one of its input files changes, not when a new header
+# joins a globbed list. A generated header naming every source, rewritten
+# only when the list changes, is such an input.
+macro(varn_list_sources name files_var)
+    string(JOIN "\n// " _varn_listed ${${files_var}})
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_list.h
+        CONTENT "// Sources of this target.\n// ${_varn_listed}\n")
+    list(APPEND ${files_var} ${CMAKE_CURRENT_BINARY_DIR}/${name}_list.h)
+endmacro()
 
 # Every subdirectory of the current one that has its own CMakeLists.txt.
 function(varn_add_subdirectories)
