@@ -5,6 +5,7 @@
 #include "core/make_child.h"
 
 #include "iir/filter.h"
+#include "support/delivery_thread.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
@@ -16,9 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <numbers>
 #include <random>
-#include <thread>
 
 using varn::analog_data;
 using varn::device;
@@ -429,7 +428,8 @@ TEST(filter_iir, filters_block_by_block_like_the_kit_and_restarts_on_a_rate_chan
     EXPECT_EQ(std::vector<double>(hidden->begin(), hidden->end()), y);
 }
 
-TEST(filter_iir, kind_type_and_order_change_while_a_live_device_delivers_blocks)
+// Run under the thread and address sanitizers.
+TEST(filter_iir_concurrency, kind_type_and_order_change_while_a_live_device_delivers_blocks)
 {
     device dev(nullptr);
     std::vector<analog_data*> inputs;
@@ -444,30 +444,7 @@ TEST(filter_iir, kind_type_and_order_change_while_a_live_device_delivers_blocks)
         filters.push_back(varn::make_child<filter_iir>(in, false));
         filters.push_back(varn::make_child<filter_iir>(filters.back(), true));
     }
-
-    // The delivery thread does what a device does for every block.
-    std::atomic<bool> running{true};
-    std::atomic<int> blocks{0};
-    std::thread delivery([&] {
-        std::vector<double> samples(256);
-        for (int n = 0; running; ++n) {
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                samples[i] = std::sin(0.05 * double(n * 256 + int(i)));
-            dev.lock_ai();
-            for (std::size_t i = 0; auto in = dev.ai(i); ++i) {
-                in->assign(samples.begin(), samples.end());
-                in->set_data(in->begin(), in->end());
-            }
-            dev.emit_received_data();
-            dev.unlock_ai();
-            blocks.fetch_add(1);
-        }
-    });
-    auto wait_blocks = [&](int count) {
-        const int target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::yield();
-    };
+    varn::test::delivery_thread delivery(dev, 256);
 
     std::mt19937 gen(7);
     for (int round = 0; round < 60; ++round) {
@@ -481,30 +458,24 @@ TEST(filter_iir, kind_type_and_order_change_while_a_live_device_delivers_blocks)
         (void)f->response(0.1);
         (void)f->settings();
         if (round % 15 == 14) {
-            // A filter comes and another goes, as views and scripts do.
+            // A filter comes and another goes, as views and scripts do; the
+            // hidden child of a deleted filter goes with it.
             auto in = inputs[std::size_t(round / 15) % inputs.size()];
             auto added = varn::make_child<filter_iir>(in, round % 2 == 0);
             added->set_order(8);
             delete filters.front();
             filters.erase(filters.begin());
             filters.push_back(added);
-            // The hidden child of the deleted filter went with it.
-            filters.erase(std::remove_if(filters.begin(), filters.end(),
-                                         [&](filter_iir* x) {
-                                             return std::none_of(inputs.begin(), inputs.end(), [&](analog_data* in) {
-                                                 return in->findChildren<filter_iir*>().contains(x);
-                                             });
-                                         }),
-                          filters.end());
+            std::erase_if(filters, [&](filter_iir* x) {
+                return std::none_of(inputs.begin(), inputs.end(),
+                                    [&](analog_data* in) { return in->findChildren<filter_iir*>().contains(x); });
+            });
         }
-        wait_blocks(1);
+        delivery.wait_for(1);
         dev.lock_ai();
         for (auto x : filters)
             for (double v : *x)
                 ASSERT_TRUE(std::isfinite(v));
         dev.unlock_ai();
     }
-    running = false;
-    delivery.join();
-    EXPECT_GT(blocks.load(), 60);
 }
