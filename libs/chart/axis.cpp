@@ -8,6 +8,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QGraphicsScene>
+#include <QtWidgets/QGraphicsView>
 
 #include <algorithm>
 #include <cfloat>
@@ -101,10 +102,8 @@ void axis::set_scale(int scale)
         redraw();
 }
 
-double axis::get_paint_value(double value) const
+double axis::log_paint_value(double value)
 {
-    if (get_scale() == linear)
-        return value;
     return std::log10(value > 0.0 ? value : DBL_MIN);
 }
 
@@ -182,12 +181,19 @@ double axis::strip_height(const QFontMetricsF& fm)
     return std::ceil(2.0 * fm.height() + 8.0);
 }
 
-void axis::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void axis::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
 {
     const QFontMetricsF fm(painter->font());
     const QPen pen(_color, 0);
-    QColor grid_color = _color;
-    grid_color.setAlpha(80);
+    // The grid is the axis colour faded into the chart's background, opaque:
+    // translucent lines cost the raster engine far more.
+    QColor background = Qt::white;
+    if (auto* view = widget ? qobject_cast<QGraphicsView*>(widget->parentWidget()) : nullptr)
+        if (view->backgroundBrush().style() == Qt::SolidPattern)
+            background = view->backgroundBrush().color();
+    const QColor grid_color = QColor::fromRgbF(0.3f * _color.redF() + 0.7f * background.redF(),
+                                               0.3f * _color.greenF() + 0.7f * background.greenF(),
+                                               0.3f * _color.blueF() + 0.7f * background.blueF());
     const QPen grid_pen(grid_color, 0, Qt::DotLine);
     painter->setPen(pen);
     painter->drawLine(axis_line());

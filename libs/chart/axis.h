@@ -74,15 +74,27 @@ public:
     // A value in the axis' scale. Safe from any thread: the scale is atomic.
     // Non-positive values on a logarithmic axis map to log10 of the smallest
     // normal double.
-    double get_paint_value(double value) const;
+    double get_paint_value(double value) const
+    {
+        return get_scale() == linear ? value : log_paint_value(value);
+    }
     // The inverse of get_paint_value.
     double get_value(double paint_value) const;
 
     double map_to_widget(double value) const { return map_scaled_to_widget(get_paint_value(value)); }
     double map_from_widget(double pixel) const { return get_value(map_widget_to_scaled(pixel)); }
-    // The mapping in scale space; painting uses exactly this formula, so a
-    // point drawn by a series sits where map_to_widget puts its value.
-    double map_scaled_to_widget(double scaled) const { return _p0 + (scaled - _smin) / _srange * _len; }
+    // The mapping in scale space, linear: pixel = p0 + (scaled - s0) * k.
+    // Painting takes it once per paint and maps with exactly this formula,
+    // so a point drawn by a series sits where map_to_widget puts its value.
+    struct mapping
+    {
+        double p0;
+        double s0;
+        double k;
+        double operator()(double scaled) const { return p0 + (scaled - s0) * k; }
+    };
+    mapping scaled_mapping() const { return {_p0, _smin, _len / _srange}; }
+    double map_scaled_to_widget(double scaled) const { return scaled_mapping()(scaled); }
     double map_widget_to_scaled(double pixel) const { return _smin + (pixel - _p0) / _len * _srange; }
 
     // Zooms around the widget point (its x on a horizontal axis, its y on a
@@ -177,6 +189,7 @@ protected:
     int _direction = 0;
 
 private:
+    static double log_paint_value(double value);
     void update_scaled();
     void update_editors();
     void clamp(double& min, double& max) const;

@@ -263,6 +263,7 @@ void widget::mousePressEvent(QMouseEvent* event)
     _press = event->position();
     _press_button = event->button();
     _gesture = no_gesture;
+    _moved = false;
     if (placing_instrument()) {
         if (event->button() == Qt::LeftButton)
             _gesture = click_gesture;
@@ -302,9 +303,15 @@ void widget::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    const QPointF d = event->position() - _press;
+    _moved = _moved || std::abs(d.x()) > click_distance || std::abs(d.y()) > click_distance;
+    if (_gesture == item_gesture && !_moved) {
+        // Not yet a drag: the item stays where it is.
+        event->accept();
+        return;
+    }
     if (_gesture == band_gesture) {
-        const QPointF d = event->position() - _press;
-        if (std::abs(d.x()) > click_distance || std::abs(d.y()) > click_distance) {
+        if (_moved) {
             _overlay->setRect(band_rect(event->position()));
             _overlay->show();
         }
@@ -328,7 +335,7 @@ void widget::mouseReleaseEvent(QMouseEvent* event)
     }
     const gestures gesture = std::exchange(_gesture, no_gesture);
     const QPointF d = event->position() - _press;
-    const bool click = std::abs(d.x()) <= click_distance && std::abs(d.y()) <= click_distance;
+    const bool click = !_moved && std::abs(d.x()) <= click_distance && std::abs(d.y()) <= click_distance;
     if (gesture == click_gesture && click && placing_instrument())
         add_instrument(event->position());
     if (gesture == band_gesture) {

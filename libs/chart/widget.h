@@ -40,8 +40,9 @@ class instrument;
 // push_axes; the wheel scales the x axis over the plot and the x strip, a
 // vertical axis over its label strip; a middle drag pans both within their
 // boundaries; Backspace or Ctrl+Z undoes the last zoom. A press and release
-// within two pixels is a click, never a drag. Presses that an item takes (a
-// primitive, a value editor) belong to the item. In tool_placing the newest
+// within two pixels is a click, never a drag, also for items: presses that
+// an item takes (a primitive, a value editor) belong to the item, which
+// moves only once the pointer has left that distance. In tool_placing the newest
 // incomplete instrument is fed instead: draw_instrument on every move,
 // add_instrument on every left click. The widget opens no context menu.
 class CHART_EXPORT widget : public QGraphicsView
@@ -134,6 +135,8 @@ private:
     axis_vert* _axis_y;
     zooming_tool* _zoom;
     gestures _gesture = no_gesture;
+    // The pointer left the click distance since the press.
+    bool _moved = false;
     Qt::MouseButton _press_button = Qt::NoButton;
     QPointF _press;
     QPointer<axis_vert> _press_axis;

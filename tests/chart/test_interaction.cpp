@@ -46,6 +46,10 @@ TEST(chart_interaction, dragged_line_moves_in_axis_units_and_stays_put_as_an_ite
     QSignalSpy moved(line, &chart::instrument::primitive::primitive::signal_moved);
 
     const QPoint from = chart.pixel(50, 0.2);
+    drag(chart.view.viewport(), Qt::LeftButton, from, from + QPoint(2, 1));
+    EXPECT_EQ(moved.count(), 0) << "a click is no drag";
+    EXPECT_EQ(line->value_line().x1(), 50);
+
     drag(chart.view.viewport(), Qt::LeftButton, from, from + QPoint(100, 40));
 
     EXPECT_GE(moved.count(), 1);

@@ -67,8 +67,10 @@ TEST(chart_render, decimated_curve_covers_the_same_pixels_as_every_point)
             const QImage decimated = chart.view.grab().toImage();
             curve->set_decimate(false);
             const QImage reference = chart.view.grab().toImage();
-            if (signal.ripple == 0.0)
-                decimated.save(QDir::current().filePath(antialiasing ? "chart_sine_aa.png" : "chart_sine.png"));
+            if (signal.ripple == 0.0) {
+                const QDir out(QCoreApplication::applicationDirPath());
+                decimated.save(out.filePath(antialiasing ? "chart_sine_aa.png" : "chart_sine.png"));
+            }
 
             const auto got = chart_test::column_extents(decimated, reddish);
             const auto want = chart_test::column_extents(reference, reddish);

@@ -155,7 +155,8 @@ TEST(chart_screenshot, two_stacked_axes_with_legend_and_primitives)
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        image.save(QDir::current().filePath(QString("chart_screenshot_%1.png").arg(p.name)));
+        const QDir out(QCoreApplication::applicationDirPath());
+        image.save(out.filePath(QString("chart_screenshot_%1.png").arg(p.name)));
 
         const int middle = int(top->plot_rect().bottom());
         EXPECT_TRUE(near(image.pixel(2, 2), p.background));

@@ -17,36 +17,6 @@ namespace {
 // visible amount.
 constexpr double far_away = 1e7;
 
-// The points of one pixel column while the polyline is being gathered.
-struct column
-{
-    long long index = 0;
-    size_t first = 0, last = 0, low = 0, high = 0;
-    double y_low = 0.0, y_high = 0.0;
-
-    size_t count() const { return last - first + 1; }
-
-    void start(long long c, size_t i, double y)
-    {
-        index = c;
-        first = last = low = high = i;
-        y_low = y_high = y;
-    }
-
-    void take(size_t i, double y)
-    {
-        last = i;
-        if (y < y_low) {
-            low = i;
-            y_low = y;
-        }
-        if (y > y_high) {
-            high = i;
-            y_high = y;
-        }
-    }
-};
-
 } // namespace
 
 line::line(axis_horz* axis_x, axis_vert* axis_y, const QColor& color)
@@ -68,31 +38,25 @@ void line::draw(QPainter* painter)
     const QRectF clip = boundingRect();
     if (!ax || !ay || _paint_points.empty() || clip.isEmpty())
         return;
+    const QPointF* points = _paint_points.data();
 
     // Visible points, plus one on each side so the line reaches the edges.
-    const auto begin = _paint_points.begin();
-    const auto end = _paint_points.end();
-    const auto low = std::lower_bound(begin, end, ax->min_scaled(),
-                                      [](const QPointF& p, double x) { return p.x() < x; });
-    const auto high = std::upper_bound(low, end, ax->max_scaled(),
-                                       [](double x, const QPointF& p) { return x < p.x(); });
-    const size_t first = size_t(low - begin) - (low == begin ? 0 : 1);
-    const size_t last = std::min(size_t(high - begin), _paint_points.size() - 1);
+    const QPointF* end = points + _paint_points.size();
+    const QPointF* low = std::lower_bound(points, end, ax->min_scaled(),
+                                          [](const QPointF& p, double x) { return p.x() < x; });
+    const QPointF* high = std::upper_bound(low, end, ax->max_scaled(),
+                                           [](double x, const QPointF& p) { return x < p.x(); });
+    const size_t first = size_t(low - points) - (low == points ? 0 : 1);
+    const size_t stop = std::min(size_t(high - points), _paint_points.size() - 1) + 1;
 
+    const axis::mapping map_x = ax->scaled_mapping();
+    const axis::mapping map_y = ay->scaled_mapping();
     const double x_min = clip.left() - far_away;
     const double x_max = clip.right() + far_away;
     const double y_min = clip.top() - far_away;
     const double y_max = clip.bottom() + far_away;
-    // Pixel of point i; false for a gap (a value that is not finite).
-    auto pixel = [&](size_t i, QPointF& out) {
-        const QPointF& p = _paint_points[i];
-        const double x = ax->map_scaled_to_widget(p.x());
-        const double y = ay->map_scaled_to_widget(load_y(p));
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return false;
-        out = QPointF(std::clamp(x, x_min, x_max), std::clamp(y, y_min, y_max));
-        return true;
-    };
+    auto clamp_x = [&](double x) { return std::clamp(x, x_min, x_max); };
+    auto clamp_y = [&](double y) { return std::clamp(y, y_min, y_max); };
 
     painter->save();
     painter->setClipRect(clip, Qt::IntersectClip);
@@ -105,60 +69,79 @@ void line::draw(QPainter* painter)
             painter->drawPoint(_vertices.front());
         _vertices.clear();
     };
-    // A column of more than two points is drawn through pixel centres, each
-    // pixel once: there the rasteriser lights the same rows for the column's
-    // first, extreme and last points as for all of them (sub-pixel segments
-    // and zero-length ones are what its joins treat unevenly). Sparser
-    // columns keep their exact points.
-    auto put = [&](size_t i, bool dense) {
-        QPointF q;
-        if (!pixel(i, q))
-            return;
-        if (dense) {
-            q = QPointF(std::floor(q.x()) + 0.5, std::floor(q.y()) + 0.5);
-            if (!_vertices.empty() && _vertices.back() == q)
-                return;
-        }
-        _vertices.push_back(q);
+    // A point as it is; a value that is not finite breaks the line.
+    auto put_exact = [&](size_t i) {
+        const double x = map_x(points[i].x());
+        const double y = map_y(load_y(points[i]));
+        if (std::isfinite(x) && std::isfinite(y))
+            _vertices.emplace_back(clamp_x(x), clamp_y(y));
+        else
+            flush();
     };
-    auto put_column = [&](const column& c) {
-        const bool dense = c.count() > 2;
-        if (!_decimate) {
-            for (size_t i = c.first; i <= c.last; ++i)
-                put(i, dense);
-            return;
-        }
-        // First, the extremes in their order, last; each point once.
-        size_t wanted[] = {c.first, std::min(c.low, c.high), std::max(c.low, c.high), c.last};
-        const size_t* end = std::unique(std::begin(wanted), std::end(wanted));
-        for (const size_t* i = std::begin(wanted); i != end; ++i)
-            put(*i, dense);
+    // A point of a dense column, at the centre of its pixel; points that
+    // fall on the pixel before are drawn once.
+    auto put_centred = [&](long long column, size_t i) {
+        const QPointF q(double(column) + 0.5, std::floor(clamp_y(map_y(load_y(points[i])))) + 0.5);
+        if (_vertices.empty() || _vertices.back() != q)
+            _vertices.push_back(q);
     };
 
+    // Column by column: the points of a pixel column are those below the
+    // scaled x of the column's right edge. A column of more than two points
+    // is dense: it is drawn through pixel centres (there the rasteriser
+    // lights the same rows for its first, extreme and last points as for
+    // all of them; sub-pixel and zero-length segments are what its joins
+    // treat unevenly), and decimated to those four points. Sparser columns
+    // and columns holding a value that is not finite keep their exact points.
     _vertices.clear();
-    column c;
-    bool open = false;
-    QPointF p;
-    for (size_t i = first; i <= last; ++i) {
-        if (!pixel(i, p)) {
-            if (open)
-                put_column(c);
-            open = false;
-            flush();
+    for (size_t a = first; a < stop;) {
+        const double x = map_x(points[a].x());
+        if (!std::isfinite(x)) {
+            put_exact(a++);
             continue;
         }
-        const auto index = static_cast<long long>(std::floor(p.x()));
-        if (open && index == c.index) {
-            c.take(i, p.y());
+        auto column = static_cast<long long>(clamp_x(x));
+        column -= clamp_x(x) < double(column);
+        const double right = map_x.s0 + (double(column + 1) - map_x.p0) / map_x.k;
+        size_t b = a + 1;
+        while (b < stop && points[b].x() < right)
+            ++b;
+        if (b - a <= 2) {
+            for (size_t i = a; i < b; ++i)
+                put_exact(i);
+            a = b;
             continue;
         }
-        if (open)
-            put_column(c);
-        c.start(index, i, p.y());
-        open = true;
+        double y_low = load_y(points[a]);
+        double y_high = y_low;
+        size_t i_low = a, i_high = a;
+        bool finite = true;
+        for (size_t i = a; i < b; ++i) {
+            const double y = load_y(points[i]);
+            finite &= y - y == 0.0;
+            if (y < y_low) {
+                y_low = y;
+                i_low = i;
+            }
+            if (y > y_high) {
+                y_high = y;
+                i_high = i;
+            }
+        }
+        if (!finite) {
+            for (size_t i = a; i < b; ++i)
+                put_exact(i);
+        } else if (!_decimate) {
+            for (size_t i = a; i < b; ++i)
+                put_centred(column, i);
+        } else {
+            // First, the extremes in their order, last.
+            const size_t wanted[] = {a, std::min(i_low, i_high), std::max(i_low, i_high), b - 1};
+            for (size_t i : wanted)
+                put_centred(column, i);
+        }
+        a = b;
     }
-    if (open)
-        put_column(c);
     flush();
     painter->restore();
 }
