@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "core/make_child.h"
+#include "support/delivery_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -9,54 +10,6 @@
 
 using namespace varn;
 using namespace varn::test;
-
-namespace {
-
-// Delivers blocks the way an acquisition object does: under the device lock,
-// every input in list order, then the notice.
-class delivery_thread
-{
-public:
-    explicit delivery_thread(device& dev)
-        : _thread([this, &dev] { run(dev); })
-    {
-    }
-    ~delivery_thread()
-    {
-        _running = false;
-        _thread.join();
-    }
-    void wait_for(int blocks) const
-    {
-        const int target = _blocks.load() + blocks;
-        while (_blocks.load() < target)
-            std::this_thread::yield();
-    }
-
-private:
-    void run(device& dev)
-    {
-        std::vector<double> samples(64);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = double(i);
-        while (_running) {
-            dev.lock_ai();
-            for (size_t i = 0; auto in = dev.ai(i); ++i) {
-                in->assign(samples.begin(), samples.end());
-                in->set_data(in->begin(), in->end());
-            }
-            dev.emit_received_data();
-            dev.unlock_ai();
-            _blocks.fetch_add(1);
-        }
-    }
-
-    std::atomic<bool> _running{true};
-    std::atomic<int> _blocks{0};
-    std::thread _thread;
-};
-
-} // namespace
 
 TEST(concurrency, tree_changes_while_blocks_are_delivered)
 {
