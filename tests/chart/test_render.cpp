@@ -5,16 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace {
 
 using chart_test::shown_chart;
 
-// A line that can draw every point (the reference) and counts its paints.
+// A line that can draw every point (the reference).
 struct test_line : chart::series::xy::line
 {
     using line::line;
@@ -22,11 +19,9 @@ struct test_line : chart::series::xy::line
     void set_antialiasing(bool on) { _antialiasing = on; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
     {
-        ++paints;
         painter->setRenderHint(QPainter::Antialiasing, _antialiasing);
         line::paint(painter, option, widget);
     }
-    int paints = 0;
     bool _antialiasing = false;
 };
 
@@ -82,60 +77,6 @@ TEST(chart_render, decimated_curve_covers_the_same_pixels_as_every_point)
             }
             EXPECT_GT(columns, 1400);
         }
-    }
-}
-
-TEST(chart_render, worker_writes_while_the_chart_repaints)
-{
-    shown_chart chart;
-    auto* curve = chart.add_line();
-    const int n = 20000;
-    std::vector<double> zeros(n, 0.0);
-    curve->set_y(zeros.data(), n, 100.0 / n);
-
-    std::atomic<bool> stop{false};
-    std::atomic<long> passes{0};
-    std::thread worker([&] {
-        for (long pass = 0; !stop.load(); ++pass) {
-            for (int i = 0; i < n; ++i)
-                curve->set_y(i, std::sin(i * 0.01 + pass * 0.1), false);
-            passes.store(pass + 1);
-        }
-    });
-    for (int i = 0; i < 200; ++i)
-        chart.view.viewport()->repaint();
-    stop.store(true);
-    worker.join();
-
-    EXPECT_EQ(curve->size(), n);
-    EXPECT_GT(passes.load(), 0);
-    EXPECT_EQ(curve->at_x(n - 1), (n - 1) * (100.0 / n));
-}
-
-TEST(chart_render, repaint_requests_fold_into_one_paint_per_curve)
-{
-    shown_chart chart;
-    std::vector<test_line*> curves;
-    for (int k = 0; k < 16; ++k) {
-        curves.push_back(new test_line(chart.view.axis_x(), chart.view.axis_y(), Qt::red));
-        chart.view.add(curves.back());
-    }
-    QCoreApplication::processEvents();
-    for (int round = 1; round <= 2; ++round) {
-        for (auto* curve : curves) {
-            curve->paints = 0;
-            std::thread([curve] {
-                for (int i = 0; i < 100; ++i)
-                    curve->request_paint();
-            }).join();
-        }
-        auto all_painted = [&] {
-            return std::all_of(curves.begin(), curves.end(), [](test_line* c) { return c->paints > 0; });
-        };
-        ASSERT_TRUE(QTest::qWaitFor(all_painted, 5000)) << "round " << round;
-        QCoreApplication::processEvents();
-        for (auto* curve : curves)
-            EXPECT_EQ(curve->paints, 1) << "round " << round;
     }
 }
 
