@@ -62,7 +62,8 @@
 //   now and at every set_color. Primitives are child items of their series.
 // - widget: the interaction flag (on by default) enables the gestures;
 //   tool mode 1 (tool_normal) is the normal mode, 0 (tool_placing) feeds
-//   the newest incomplete instrument; the overlay item is the rubber band.
+//   the newest incomplete instrument and returns to 1 when it completes (or
+//   at a press when there is none); the overlay item is the rubber band.
 //   See widget.h for the gestures and for who owns what.
 // - Painting: a pixel column holding more than two visible points is drawn
 //   as its first, lowest, highest and last point through pixel centres,

@@ -264,6 +264,10 @@ void widget::mousePressEvent(QMouseEvent* event)
     _press_button = event->button();
     _gesture = no_gesture;
     _moved = false;
+    // Placing with nothing left to place (the instrument went or completed
+    // elsewhere) ends the placing.
+    if (_tool_mode == tool_placing && !placing_instrument())
+        _tool_mode = tool_normal;
     if (placing_instrument()) {
         if (event->button() == Qt::LeftButton)
             _gesture = click_gesture;
