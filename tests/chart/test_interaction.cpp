@@ -197,6 +197,11 @@ TEST(chart_interaction, placing_feeds_the_newest_instrument_until_it_is_complete
     ASSERT_EQ(tool->clicks.size(), 2u);
     EXPECT_NEAR(tool->clicks.back().x(), 70, pixel);
     EXPECT_EQ(chart.view.tool_mode(), chart::widget::tool_normal);
+
+    chart.view.set_tool_mode(chart::widget::tool_placing);
+    drag(viewport, Qt::LeftButton, chart.pixel(20, 0.5), chart.pixel(60, -0.5));
+    EXPECT_EQ(chart.view.tool_mode(), chart::widget::tool_normal) << "nothing left to place";
+    EXPECT_NEAR(chart.view.axis_x()->max(), 60, pixel);
 }
 
 } // namespace
