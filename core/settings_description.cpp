@@ -70,6 +70,13 @@ QJsonObject group_row(const QString& label)
     return row(QStringLiteral("group"), label);
 }
 
+QJsonObject label_row(const QString& label, const QJsonValue& value)
+{
+    auto r = row(QStringLiteral("label"), label);
+    r[k_value] = value;
+    return r;
+}
+
 QJsonObject item(const QString& text, const QJsonValue& data, const QString& icon)
 {
     QJsonObject r{{QStringLiteral("text"), text}, {QStringLiteral("data"), data}};

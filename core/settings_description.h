@@ -24,6 +24,8 @@ VARN_CORE_EXPORT QJsonObject combobox_row(const QString& label, const QJsonValue
 VARN_CORE_EXPORT QJsonObject checkbox_row(const QString& label, bool value);
 VARN_CORE_EXPORT QJsonObject color_row(const QString& label, int value);
 VARN_CORE_EXPORT QJsonObject group_row(const QString& label);
+// A read-only row showing its value as text.
+VARN_CORE_EXPORT QJsonObject label_row(const QString& label, const QJsonValue& value);
 // A combobox item that sends `data` back instead of its index.
 VARN_CORE_EXPORT QJsonObject item(const QString& text, const QJsonValue& data, const QString& icon = QString());
 

@@ -1,0 +1,30 @@
+// A device plug-in as the hardware families ship them: its device is the
+// software generator under another type code.
+#include "hw/generator.h"
+#include "hw/hardware_interface.h"
+
+#include <QtCore/QtPlugin>
+
+namespace {
+
+class test_device : public varn::hw::generator
+{
+public:
+    using generator::generator;
+    QString type() const override { return QStringLiteral(VARN_TEST_TYPE); }
+};
+
+} // namespace
+
+class test_device_plugin : public QObject, public varn::hardware_interface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "zandrel.hardware" FILE "device_plugin.json")
+    Q_INTERFACES(varn::hardware_interface)
+
+public:
+    QString type() const override { return QStringLiteral(VARN_TEST_TYPE); }
+    varn::hw::adc* create_adc(QObject* parent) override { return new test_device(parent); }
+};
+
+#include "device_plugin.moc"
