@@ -72,15 +72,15 @@ void delta_phase::calculate()
         no_result();
         return;
     }
-    // A second crossing newer than the first's wraps to a huge offset and
-    // gives no phase.
-    const quint64 offset = own - other;
-    const double periods = f * double(offset) / src->get_rate();
-    if (periods > 1.0) {
+    // Signed: when the second channel's newest crossing is the more recent
+    // one, it leads by a period less the offset.
+    const double offset = double(own) - double(other);
+    const double periods = f * offset / src->get_rate();
+    if (periods > 1.0 || periods < -1.0) {
         no_result();
         return;
     }
-    _value = periods * 360.0;
+    _value = periods < 0.0 ? periods * 360.0 + 360.0 : periods * 360.0;
 }
 
 double delta_phase::announced(const QList<double>& kept) const

@@ -9,8 +9,8 @@ namespace varn::math::instant {
 class freq;
 
 // Phase difference in degrees between two channels of one frequency, from
-// the offset between their newest rising zero crossings: how far the second
-// channel leads the first, 0 to 360. Its own window runs on the second
+// the offset between their newest rising zero crossings at the end of a
+// block: how far the second channel leads the first, 0 to 360. Its own window runs on the second
 // channel; a partner crossing finder and a frequency meter run on the first.
 // Both crossing windows are tuned to 1.1 periods of the measured frequency
 // and retuned when it falls below the tuned one or rises more than 20 %

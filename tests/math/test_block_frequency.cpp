@@ -158,10 +158,13 @@ TEST(block_frequency, last_front_is_the_age_of_the_newest_crossing_at_the_block_
     EXPECT_DOUBLE_EQ(m.time(), 0.022);
 }
 
-// Two channels at 10 kHz, the second leading the first: every phase is
-// within one sample (360 · f / rate degrees) of the true one, also when the
-// period is not a whole number of samples (47 Hz) and for a frequency that
-// reads exactly the tuned one (50 Hz: 200 samples).
+// Two channels at 10 kHz, the second leading the first: every window gives
+// a phase within one sample (360 · f / rate degrees) of the true one, also
+// when the period is not a whole number of samples (47 Hz) and for a
+// frequency that reads exactly the tuned one (50 Hz: 200 samples). At 50 Hz
+// every block of 1000 ends 106 samples after the first channel's crossing,
+// so with a lead of 200° the second channel's newest crossing is the more
+// recent one in every window.
 TEST(block_phase, reads_the_lead_of_the_second_channel_within_one_sample)
 {
     for (double f : {50.0, 47.0}) {
@@ -171,13 +174,15 @@ TEST(block_phase, reads_the_lead_of_the_second_channel_within_one_sample)
             instant::delta_phase m(&first, &second, QJsonObject());
             range out;
             QObject::connect(&m, &instant::value::changed, [&](double v) { out.push_back(v); });
-            const range a = sine(20000, 10000.0, f, 1.0, 0.0, 10.0);
-            const range b = sine(20000, 10000.0, f, 1.0, 0.0, 10.0 + lead);
+            const range a = sine(20000, 10000.0, f, 1.0, 0.0, 190.0);
+            const range b = sine(20000, 10000.0, f, 1.0, 0.0, 190.0 + lead);
             for (size_t pos = 0; pos < a.size(); pos += 1000) {
                 feed(first, range(a.begin() + std::ptrdiff_t(pos), a.begin() + std::ptrdiff_t(pos + 1000)), 1000);
                 feed(second, range(b.begin() + std::ptrdiff_t(pos), b.begin() + std::ptrdiff_t(pos + 1000)), 1000);
             }
-            ASSERT_GE(out.size(), 10u);
+            // The meter's first window and the retune take the first
+            // blocks.
+            ASSERT_GE(out.size(), 70u);
             for (double v : out)
                 EXPECT_LE(angle_between(v, lead), 360.0 * f / 10000.0) << v;
             EXPECT_EQ(m.values().size(), 1);
