@@ -1,4 +1,10 @@
+#ifdef VARN_TEST_WIDGETS
+#include <QtWidgets/QApplication>
+using test_application = QApplication;
+#else
 #include <QtCore/QCoreApplication>
+using test_application = QCoreApplication;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -6,7 +12,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
+    test_application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
