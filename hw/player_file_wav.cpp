@@ -6,6 +6,7 @@
 
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QtEndian>
 
 #include <algorithm>
@@ -189,7 +190,9 @@ void player_file_wav::read_junk_chunk(quint32 size)
         return;
     qint64 ms = 0;
     s >> ms;
-    _creation_time = QDateTime::fromMSecsSinceEpoch(ms);
+    // A JUNK chunk of zeros is padding, not a time.
+    if (ms != 0)
+        _creation_time = QDateTime::fromMSecsSinceEpoch(ms);
     left -= 8;
     if (left >= 8) {
         qint64 first = 0;
@@ -223,8 +226,10 @@ uint64_t player_file_wav::data_end() const
 {
     if (_block_align == 0)
         return _data_pos;
-    const uint64_t file_size = uint64_t(_file->size());
-    const uint64_t end = _open_ended ? file_size : std::min(file_size, _data_pos + _data_size);
+    // The size of an open data chunk is the file's, which may grow while it
+    // is read: asked of the file system, not of the file object that another
+    // thread may be reading through.
+    const uint64_t end = _open_ended ? uint64_t(QFileInfo(_path).size()) : _data_pos + _data_size;
     const uint64_t bytes = end > _data_pos ? end - _data_pos : 0;
     return _data_pos + bytes / _block_align * _block_align;
 }

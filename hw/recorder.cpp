@@ -306,6 +306,9 @@ void recorder::set_prehistory(uint64_t frames)
     if (frames == _prehistory_length)
         return;
     try {
+        const size_t channels = std::max<size_t>(_channels.size(), 1);
+        if (frames > _prehistory.max_size() / channels)
+            throw std::bad_alloc();
         std::vector<double>(size_t(frames) * _channels.size(), 0.0).swap(_prehistory);
         _prehistory_length = frames;
     } catch (const std::bad_alloc&) {
@@ -514,11 +517,18 @@ void recorder::write_history()
         read = size_t((uint64_t(_ring_index) + (frames - _to_write) * _channels.size()) % size);
         frames = _to_write;
     }
-    const size_t values = size_t(frames) * _channels.size();
-    for (size_t i = 0; i < values; ++i) {
-        write(_prehistory[read]);
-        if (++read == size)
-            read = 0;
+    // Thinned like the live frames that follow, so that the whole file is
+    // at the rate its head declares.
+    const uint64_t step = uint64_t(_samples_step.load());
+    const size_t channels = _channels.size();
+    for (uint64_t f = 0; f < frames; ++f) {
+        const bool written = (f + 1) % step == 0;
+        for (size_t c = 0; c < channels; ++c) {
+            if (written)
+                write(_prehistory[read]);
+            if (++read == size)
+                read = 0;
+        }
     }
     _samples.store(frames);
 }

@@ -211,17 +211,21 @@ TEST(recorder, thinned_recording_carries_its_true_rate)
 {
     QTemporaryDir dir;
     fed_device dev(1, 1000.0);
-    recorder_wav rec(dev.channels(), 0.0);
+    recorder_wav rec(dev.channels(), 0.1);
     rec.set_samples_step(4);
+    dev.feed(200, ramp);
     ASSERT_TRUE(rec.start(config(dir, 1.0)));
     dev.feed(1000, ramp);
     const wav_content w = read_wav(dir.filePath("rec.wav"));
     EXPECT_EQ(w.rate, 250.0);
-    ASSERT_EQ(w.frames, 250u);
-    EXPECT_EQ(w.values[0], 3.0);
-    EXPECT_EQ(w.values[1], 7.0);
+    // Every fourth frame of the prehistory (frames 100 to 199) and of the
+    // live frames after it, in one even stream.
+    std::vector<double> expected;
+    for (double f = 103; f < 1100; f += 4)
+        expected.push_back(f);
+    EXPECT_EQ(w.values, expected);
     EXPECT_EQ(run("soxi", {"-r", dir.filePath("rec.wav")}).trimmed(), "250");
-    EXPECT_EQ(u32_at(read_file(dir.filePath("rec.wav")), 52), 1u);
+    EXPECT_EQ(u32_at(read_file(dir.filePath("rec.wav")), 52), 1u) << "a step of 1 in JUNK";
 }
 
 TEST(recorder, names_never_meet_an_existing_file)

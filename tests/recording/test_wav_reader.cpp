@@ -213,4 +213,18 @@ TEST(wav_reader, malformed_heads_are_refused_with_a_log_line)
     EXPECT_EQ(w.values, (std::vector<double>{1, 2}));
 
     EXPECT_FALSE(player_file_wav(nullptr, dir.filePath(QStringLiteral("missing.wav"))).is_ok());
+
+    // Any byte of the head broken either way: refused or read, never more
+    // than the file holds.
+    for (qsizetype at = 0; at < samples_at; ++at)
+        for (char broken : {'\x00', '\xFF'}) {
+            QByteArray bytes = good;
+            bytes[at] = broken;
+            write_file(path, bytes);
+            player_file_wav reader(nullptr, path);
+            std::vector<double> out(size_t(std::max(reader.channels(), 1)) * 8);
+            size_t pos = 0, count = 8;
+            reader.get_data(out.data(), pos, count, false);
+            EXPECT_LE(count, 3u) << at;
+        }
 }
