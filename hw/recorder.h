@@ -84,7 +84,9 @@ protected:
     // samples step; 0 without a device.
     double rate() const;
     int samples_step() const { return _samples_step.load(); }
-    size_t channels_count() const { return _channels.size(); }
+    // The recorded channels and their device, for a writer's header.
+    const std::vector<varn::analog_data*>& channels() const { return _channels; }
+    varn::device* device() const { return _device.load(); }
     QFile* file() const { return _file; }
     QDataStream* stream() const { return _stream; }
     // Hands the values `write` collected to the file; false when the file

@@ -46,7 +46,7 @@ void recorder_wav::write_header()
         return;
     _values_written = 0;
     QDataStream& s = *stream();
-    const int channels = int(std::min<size_t>(channels_count(), 0xFFFF));
+    const int count = int(std::min<size_t>(channels().size(), 0xFFFF));
     // Outside programs know only the fmt rate: a thinned recording carries
     // its own rate there, and a step of 1.
     const double r = std::round(rate());
@@ -70,8 +70,8 @@ void recorder_wav::write_header()
     write_u64(s, 0);
     s << quint32(0);
     write_id(s, "fmt ");
-    s << quint32(16) << quint16(3) << quint16(channels) << fmt_rate << quint32(double(channels) * fmt_rate * 4.0)
-      << quint16(channels * 4) << quint16(32);
+    s << quint32(16) << quint16(3) << quint16(count) << fmt_rate << quint32(double(count) * fmt_rate * 4.0)
+      << quint16(count * 4) << quint16(32);
     write_id(s, "data");
     s << open_ended;
 }
