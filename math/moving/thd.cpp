@@ -129,7 +129,10 @@ bool thd::store(const QString& name, double value)
     for (const auto& p : parameters) {
         if (name != p.name)
             continue;
-        const double max = p.max < 0.0 ? get_rate() * 0.5 : p.max;
+        // Half the rate bounds the fundamental only once the rate is known:
+        // a workspace may be read before its device has started.
+        const double rate = get_rate();
+        const double max = p.max >= 0.0 ? p.max : rate > 0.0 ? rate * 0.5 : std::numeric_limits<double>::max();
         if (!(value >= p.min && value <= max))
             return false;
         auto& f = *_filters;

@@ -270,4 +270,14 @@ TEST(distortion, sliding_parameters_persist_and_bad_attributes_are_kept_out)
     EXPECT_DOUBLE_EQ(f.b->frequency(), 75.0);
     EXPECT_DOUBLE_EQ(f.b->width(), 100.0 * 1.05 - 50.0 * 0.95);
     EXPECT_DOUBLE_EQ(f.a->frequency(), 150.0);
+
+    // A channel whose device has no rate yet takes the fundamental as saved,
+    // while a known rate bounds it by half the rate.
+    analog_data idle(0.0);
+    auto early = new moving::thd(&idle, false);
+    early->load(saved);
+    EXPECT_DOUBLE_EQ(filters_below(*early).b->frequency(), 75.0);
+    EXPECT_EQ(log.lines_matching(QStringLiteral("\"freq\"")), 0);
+    EXPECT_TRUE(channel->set_parameter(QStringLiteral("freq"), 600.0));
+    EXPECT_EQ(channel->settings().value(QStringLiteral("30_freq")).toObject().value(QStringLiteral("value")).toDouble(), 50.0);
 }
