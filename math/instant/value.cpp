@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace varn::math::instant {
 
@@ -186,12 +187,20 @@ QList<double> value::values() const
 double value::avg_value() const
 {
     channel_lock lock(_source.load());
-    if (_values.isEmpty())
-        return 0.0;
+    return _values.isEmpty() ? 0.0 : average(_values);
+}
+
+double value::announced(const QList<double>& kept) const
+{
+    return kept.back();
+}
+
+double value::average(const QList<double>& kept) const
+{
     double s = 0.0;
-    for (double v : _values)
+    for (double v : kept)
         s += v;
-    return s / double(_values.size());
+    return s / double(kept.size());
 }
 
 double value::dt() const
@@ -274,14 +283,21 @@ void value::data_changed()
         i += d;
         if (_pos != 0)
             continue;
+        _block_pos = i;
         calculate();
-        const double result = _value.load();
-        _values.append(result);
+        if (std::exchange(_no_result, false)) {
+            if (!_running)
+                return;
+            continue;
+        }
+        _values.append(_value.load());
         const bool done = _single_shot && _values.size() == qsizetype(_avg_cnt.load());
         if (done)
             _running = false;
         while (_values.size() > qsizetype(_avg_cnt.load()))
             _values.removeFirst();
+        const double result = announced(_values);
+        _value = result;
         Q_EMIT changed(result);
         if (done) {
             Q_EMIT finished();

@@ -97,6 +97,21 @@ protected:
     // Stops and disconnects from the source under its lock; runs once.
     void prepare_deleting();
 
+    // What a completed window announces and leaves in `value`, from the kept
+    // results (the newest last): its own result, unless the measurement
+    // announces an average of its own.
+    virtual double announced(const QList<double>& kept) const;
+    // The average of the kept results (`avg_value`).
+    virtual double average(const QList<double>& kept) const;
+    // Called by calculate(): the completed window gave no result, so nothing
+    // is kept or announced.
+    void no_result() { _no_result = true; }
+    // Index into the source's current block just past the samples copied so
+    // far; read in calculate().
+    qint64 block_position() const { return _block_pos; }
+    // Samples still to be skipped before the first window.
+    qint64 pending_delay() const { return _delay; }
+
     analog_data* source() const { return _source.load(); }
     const std::vector<double>& window() const { return _window; }
     // Smallest and largest sample of the window; both NaN when one is NaN.
@@ -122,6 +137,8 @@ private:
     std::atomic<bool> _running{true};
     bool _single_shot = false;
     qint64 _delay = 0;
+    qint64 _block_pos = 0;
+    bool _no_result = false;
     bool _prepared = false;
 };
 

@@ -2,17 +2,24 @@
 // flow on another, as the GUI and a running device do. Run under the thread
 // and address sanitizers.
 #include "core/make_child.h"
+#include "math/instant/delta_phase.h"
+#include "math/instant/freq.h"
 #include "math/instant/peak_to_peak.h"
 #include "math/instant/rms.h"
 #include "math/instant/sum.h"
+#include "math/instant/thd.h"
 #include "math/intg.h"
 #include "math/moving/avg.h"
+#include "math/moving/freq.h"
 #include "math/moving/median.h"
 #include "math/moving/peak.h"
+#include "math/moving/thd.h"
+#include "math/moving/thresh.h"
 #include "support/delivery_thread.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace varn;
@@ -100,5 +107,66 @@ TEST(processing_concurrency, derived_channels_come_change_and_go_while_blocks_fl
         delete mean;
         delete pk;
         delete integrator;
+    }
+}
+
+// The measurements that own hidden filters or other measurements: built,
+// retuned, restarted and destroyed while both channels deliver.
+TEST(processing_concurrency, phase_and_distortion_measurements_while_blocks_flow)
+{
+    auto dev = make_device();
+    delivery_thread delivery(*dev);
+    const QJsonObject config{{QStringLiteral("time"), 0.01}};
+    for (int round = 0; round < 40; ++round) {
+        auto first = dev->ai(0);
+        auto second = dev->ai(1);
+        std::unique_ptr<instant::value> phase(make_child<instant::delta_phase>(first, second, config));
+        std::unique_ptr<instant::freq> f(make_child<instant::freq>(second, config));
+        std::unique_ptr<instant::value> distortion(
+            make_child<instant::thd>(first, QJsonObject{{QStringLiteral("time"), 0.02}, {QStringLiteral("order"), 2}}));
+        delivery.wait_for(1);
+        phase->set_time(0.02 + 0.01 * (round % 3));
+        f->set_dc(round % 2 ? 10.0 : std::numeric_limits<double>::infinity());
+        (void)f->fronts();
+        (void)f->periods();
+        distortion->stop();
+        EXPECT_TRUE(distortion->start(0.001));
+        distortion->set_time(0.03);
+        delivery.wait_for(1);
+    }
+    // The first channel goes first, with the filters and the partner's
+    // source: the measurements forget them and are deleted safely later.
+    auto first = dev->ai(0);
+    std::unique_ptr<instant::value> phase(make_child<instant::delta_phase>(first, dev->ai(1), config));
+    std::unique_ptr<instant::value> distortion(make_child<instant::thd>(first, config));
+    delivery.wait_for(2);
+    delete first;
+    delivery.wait_for(2);
+    phase->set_time(0.05);
+    distortion->set_time(0.05);
+    phase.reset();
+    distortion.reset();
+    delivery.wait_for(1);
+}
+
+TEST(processing_concurrency, shape_and_distortion_channels_while_blocks_flow)
+{
+    auto dev = make_device();
+    delivery_thread delivery(*dev);
+    for (int round = 0; round < 40; ++round) {
+        auto in = dev->ai(size_t(round % 2));
+        auto f = make_child<moving::freq>(in, false);
+        auto t = make_child<moving::thresh>(in, round % 2 == 1);
+        auto distortion = make_child<moving::thd>(in, false);
+        delivery.wait_for(1);
+        f->set_dc(round % 2 ? 30.0 : std::numeric_limits<double>::infinity());
+        t->set_level(10.0 + round % 7);
+        EXPECT_TRUE(distortion->set_parameter(QStringLiteral("freq"), 50.0 + round));
+        EXPECT_TRUE(distortion->set_parameter(QStringLiteral("order"), 1 + round % 4));
+        distortion->set_time(0.01 * (1 + round % 3));
+        delivery.wait_for(1);
+        delete f;
+        delete t;
+        delete distortion;
     }
 }
