@@ -277,6 +277,9 @@ TEST(logger, a_failed_rotation_is_reported_once_and_loses_nothing)
 
 TEST(logger, init_after_shutdown_fails)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "death tests fork a multi-threaded process, which thread sanitizer refuses";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

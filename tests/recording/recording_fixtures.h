@@ -1,0 +1,64 @@
+#pragma once
+
+#include "support/log_capture.h"
+
+#include "core/device.h"
+#include "hw/analog_input.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDir>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+#include <functional>
+#include <vector>
+
+namespace varn::test {
+
+// A device node whose inputs the test feeds itself, block by block and
+// under the device lock, the way an acquisition object delivers them.
+class fed_device
+{
+public:
+    fed_device(int channels, double rate);
+    // Delivers `frames` frames of `value(channel, frame)`, frame counted
+    // over the life of the device.
+    void feed(size_t frames, const std::function<double(int, size_t)>& value, size_t block = 100);
+    varn::device& dev() { return _dev; }
+    hw::analog_input* input(int i) const { return _inputs[size_t(i)]; }
+    std::vector<analog_data*> channels() const { return {_inputs.begin(), _inputs.end()}; }
+    size_t fed() const { return _fed; }
+
+private:
+    varn::device _dev{nullptr};
+    std::vector<hw::analog_input*> _inputs;
+    size_t _fed = 0;
+};
+
+// What our reader makes of a WAVE file.
+struct wav_content
+{
+    bool ok = false;
+    int channels = 0;
+    double rate = 0.0;
+    uint64_t frames = 0;
+    std::vector<double> values;
+};
+wav_content read_wav(const QString& path);
+
+QByteArray read_file(const QString& path);
+void write_file(const QString& path, const QByteArray& bytes);
+// Runs a program to its end; a failure to run fails the calling test.
+QByteArray run(const QString& program, const QStringList& arguments);
+
+// WAVE bytes for hand-built heads.
+QByteArray le16(quint16 v);
+QByteArray le32(quint32 v);
+QByteArray le64(quint64 v);
+QByteArray chunk(const char* id, const QByteArray& body);
+QByteArray chunk(const char* id, quint32 size, const QByteArray& body);
+QByteArray fmt(quint16 tag, quint16 channels, quint32 rate, quint16 align, quint16 bits);
+QByteArray wave(const char* head, const QList<QByteArray>& chunks);
+QByteArray floats(const std::vector<float>& values);
+
+} // namespace varn::test
