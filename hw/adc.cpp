@@ -65,9 +65,10 @@ adc::~adc()
         wait();
         _joined.after_wait();
     }
-    disconnect(_buffer, nullptr, this, nullptr);
-    // No block may be in delivery while the device and its inputs go.
+    // No block may be in delivery while the device and its inputs go, nor
+    // while the ring's connections to this object are taken apart.
     _buffer->stop_thread();
+    disconnect(_buffer, nullptr, this, nullptr);
     disconnect(_device, nullptr, this, nullptr);
     delete _device;
     _device = nullptr;

@@ -24,24 +24,9 @@
 
 using namespace varn;
 using varn::test::delivery_thread;
+using varn::test::make_device;
 namespace instant = varn::math::instant;
 namespace moving = varn::math::moving;
-
-namespace {
-
-// A device with two inputs at 1000 Hz.
-std::unique_ptr<device> make_device()
-{
-    auto dev = std::make_unique<device>(nullptr);
-    for (int i = 0; i < 2; ++i) {
-        auto in = new analog_data(static_cast<data_model_node*>(dev.get()), false);
-        in->set_rate(1000.0);
-        dev->add_ai(in);
-    }
-    return dev;
-}
-
-} // namespace
 
 // A block arriving while a measurement is being destroyed must not reach the
 // half-destroyed object, nor one that is still being built.

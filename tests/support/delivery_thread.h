@@ -5,10 +5,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace varn::test {
+
+// A device with `inputs` input channels at `rate`, for a delivery thread to
+// feed.
+inline std::unique_ptr<device> make_device(int inputs = 2, double rate = 1000.0)
+{
+    auto dev = std::make_unique<device>(nullptr);
+    for (int i = 0; i < inputs; ++i) {
+        auto in = new analog_data(static_cast<data_model_node*>(dev.get()), false);
+        in->set_rate(rate);
+        dev->add_ai(in);
+    }
+    return dev;
+}
 
 // Delivers blocks the way an acquisition object does, on a thread of its
 // own: under the device lock, every input in list order, then the notice.
