@@ -10,7 +10,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace varn::test {
@@ -33,6 +35,30 @@ private:
     varn::device _dev{nullptr};
     std::vector<hw::analog_input*> _inputs;
     size_t _fed = 0;
+};
+
+// Every frame a device delivers, interleaved, and when each block came,
+// taken on the delivering thread.
+class collector
+{
+public:
+    explicit collector(varn::device* dev);
+    ~collector();
+    // The frame index at which `recorded` begins, taking every step-th
+    // frame from one frame before (compared as float32); -1 when it is
+    // nowhere.
+    long find(const std::vector<float>& recorded, int channels, int step);
+    std::vector<double> frames() const;
+    size_t values() const;
+    // Frames and arrival of each block.
+    std::vector<std::pair<size_t, std::chrono::steady_clock::time_point>> blocks() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<double> _frames;
+    std::vector<std::pair<size_t, std::chrono::steady_clock::time_point>> _blocks;
+    varn::device* _dev;
+    QMetaObject::Connection _connection;
 };
 
 // What our reader makes of a WAVE file.
