@@ -201,4 +201,27 @@ QByteArray floats(const std::vector<float>& values)
     return b;
 }
 
+QByteArray vrec_bytes(const QByteArray& head, const std::vector<float>& samples)
+{
+    return le32(quint32(head.size())) + head + floats(samples);
+}
+
+QByteArray vrec_head(int channels, const char* rate)
+{
+    QByteArray h = "<vrec_header device=\"dev\" rate=\"" + QByteArray(rate) + "\"><recorder>";
+    for (int c = 0; c < channels; ++c)
+        h += "<input name=\"c" + QByteArray::number(c) + "\"/>";
+    return h + "</recorder></vrec_header>";
+}
+
+void write_vrec(const QString& path, int channels, double rate, size_t frames,
+                const std::function<float(int, size_t)>& value)
+{
+    std::vector<float> samples(frames * size_t(channels));
+    for (size_t f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            samples[f * size_t(channels) + size_t(c)] = value(c, f);
+    write_file(path, vrec_bytes(vrec_head(channels, QByteArray::number(rate, 'g', 17).constData()), samples));
+}
+
 } // namespace varn::test

@@ -87,4 +87,12 @@ QByteArray fmt(quint16 tag, quint16 channels, quint32 rate, quint16 align, quint
 QByteArray wave(const char* head, const QList<QByteArray>& chunks);
 QByteArray floats(const std::vector<float>& values);
 
+// vrec bytes: the head's bytes as given, then the samples.
+QByteArray vrec_bytes(const QByteArray& head, const std::vector<float>& samples = {});
+// A head of `channels` inputs named c0, c1, ... at `rate` (as written).
+QByteArray vrec_head(int channels, const char* rate);
+// A vrec file of `frames` frames of `value(channel, frame)`.
+void write_vrec(const QString& path, int channels, double rate, size_t frames,
+                const std::function<float(int, size_t)>& value);
+
 } // namespace varn::test

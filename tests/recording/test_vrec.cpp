@@ -24,21 +24,6 @@ using varn::hw::player_file_vrec;
 
 namespace {
 
-// A vrec file: the head's bytes as given, then the samples.
-QByteArray vrec(const QByteArray& head, const std::vector<float>& samples = {})
-{
-    return le32(quint32(head.size())) + head + floats(samples);
-}
-
-// A head of `channels` plain inputs at `rate`.
-QByteArray head(int channels, const char* rate)
-{
-    QByteArray h = "<vrec_header device=\"dev\" rate=\"" + QByteArray(rate) + "\"><recorder>";
-    for (int c = 0; c < channels; ++c)
-        h += "<input name=\"c" + QByteArray::number(c) + "\"/>";
-    return h + "</recorder></vrec_header>";
-}
-
 std::vector<float> ramp(size_t n)
 {
     std::vector<float> v(n);
@@ -140,7 +125,7 @@ TEST(vrec, head_defaults_encoding_and_positional_reads)
                    "<input name=\"\xcf\xee\xe4\xf8\xe8\xef\xed\xe8\xea\" unit=\"\xec/\xf1\" gain=\"2.5\" color=\"99\"/>"
                    "<input/><input name=\"z\"/></recorder></vrec_header>";
     std::vector<float> s = ramp(3000);
-    write_file(path, vrec(h, s));
+    write_file(path, vrec_bytes(h, s));
     player_file_vrec f(nullptr, path);
     ASSERT_TRUE(f.is_ok());
     EXPECT_EQ(f.channels(), 3);
@@ -193,9 +178,9 @@ TEST(vrec, broken_files_never_hang_and_bad_heads_are_refused)
     const QString cut = dir.filePath("cut.vrec");
     // Two channels, 10 whole frames and half of an eleventh.
     std::vector<float> s = ramp(21);
-    write_file(cut, vrec(head(2, "100"), s));
+    write_file(cut, vrec_bytes(vrec_head(2, "100"), s));
     const QString empty = dir.filePath("empty.vrec");
-    write_file(empty, vrec(head(2, "100")));
+    write_file(empty, vrec_bytes(vrec_head(2, "100")));
 
     EXPECT_TRUE(ends_within(std::chrono::seconds(5), [cut] {
         player_file_vrec f(nullptr, cut);
@@ -227,16 +212,16 @@ TEST(vrec, broken_files_never_hang_and_bad_heads_are_refused)
     })) << "header-only file read cyclically";
 
     const QByteArray bad[] = {
-        vrec(head(2, "0"), ramp(20)),
-        vrec(head(2, "-3"), ramp(20)),
-        vrec(head(2, "nan"), ramp(20)),
-        vrec(head(2, "1e400"), ramp(20)),
-        vrec(head(2, "fast"), ramp(20)),
-        le32(0x7fffffff) + head(2, "100"),
-        le32(0xffffffff) + head(2, "100"),
+        vrec_bytes(vrec_head(2, "0"), ramp(20)),
+        vrec_bytes(vrec_head(2, "-3"), ramp(20)),
+        vrec_bytes(vrec_head(2, "nan"), ramp(20)),
+        vrec_bytes(vrec_head(2, "1e400"), ramp(20)),
+        vrec_bytes(vrec_head(2, "fast"), ramp(20)),
+        le32(0x7fffffff) + vrec_head(2, "100"),
+        le32(0xffffffff) + vrec_head(2, "100"),
         QByteArray("\x05\x00", 2),
-        vrec("<other rate=\"100\"/>"),
-        vrec("<vrec_header rate=\"100\">"),
+        vrec_bytes("<other rate=\"100\"/>"),
+        vrec_bytes("<vrec_header rate=\"100\">"),
     };
     for (const QByteArray& bytes : bad) {
         const QString path = dir.filePath("bad.vrec");
