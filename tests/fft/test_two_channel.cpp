@@ -1,6 +1,7 @@
 #include "math/fftw/afc.h"
 #include "math/fftw/ausp.h"
 #include "math/fftw/coh.h"
+#include "math/fftw/corr.h"
 #include "math/fftw/cross.h"
 #include "math/fftw/pfc.h"
 #include "math/fftw/phase.h"
@@ -294,7 +295,8 @@ TEST(two_channel, kinds_come_change_and_go_while_blocks_flow)
         auto y = dev->ai(1);
         std::unique_ptr<dbl> kinds[]{
             std::unique_ptr<dbl>(make_child<coh>(x, y, config)), std::unique_ptr<dbl>(make_child<cross>(x, y, config)),
-            std::unique_ptr<dbl>(make_child<afc>(x, y, config)), std::unique_ptr<dbl>(make_child<pfc>(x, y, config))};
+            std::unique_ptr<dbl>(make_child<afc>(x, y, config)), std::unique_ptr<dbl>(make_child<pfc>(x, y, config)),
+            std::unique_ptr<dbl>(make_child<corr>(x, y, QJsonObject{{"time", 0.05}}))};
         auto c = std::make_unique<coh>();
         c->set_source_0(y, config);
         delivery.wait_for(2);
@@ -303,8 +305,9 @@ TEST(two_channel, kinds_come_change_and_go_while_blocks_flow)
             (void)k->data();
         }
         c->set_source_1(x, config);
-        kinds[round % 4]->start(0.01);
+        kinds[round % 5]->start(0.01);
         kinds[(round + 1) % 4]->init(QJsonObject{{"freq", 500}, {"samples", 8 + round % 8}});
+        EXPECT_TRUE(kinds[4]->set_parameter("normalization", round % 4));
         delivery.wait_for(2);
         c->stop();
         c->start();
