@@ -58,6 +58,24 @@ struct plan_guard
     plan_guard& operator=(const plan_guard&) = delete;
 };
 
+// The smallest length of at least n whose only prime factors are 2, 3, 5
+// and 7, which FFTW transforms fastest; n itself when there is none in the
+// int range.
+size_t fast_length(size_t n)
+{
+    constexpr size_t limit = size_t(std::numeric_limits<int>::max());
+    size_t best = limit + 1;
+    for (size_t p7 = 1; p7 < best; p7 *= 7)
+        for (size_t p5 = p7; p5 < best; p5 *= 5)
+            for (size_t p3 = p5; p3 < best; p3 *= 3) {
+                size_t p2 = p3;
+                while (p2 < n)
+                    p2 *= 2;
+                best = std::min(best, p2);
+            }
+    return best <= limit ? best : n;
+}
+
 void forward(int length, std::vector<double>& in, std::vector<std::complex<double>>& out)
 {
     out.resize(size_t(length) / 2 + 1);
@@ -264,7 +282,8 @@ std::vector<double> corr::calculate(std::vector<double> x, std::vector<double> y
     prefix_sums(x, sx, sxx);
     prefix_sums(y, sy, syy);
 
-    const size_t length = circular ? n : n + m - 1;
+    // Linear: any length from n + m − 1 up keeps the lags apart.
+    const size_t length = circular ? n : fast_length(n + m - 1);
     x.resize(length, 0.0);
     y.resize(length, 0.0);
     std::vector<std::complex<double>> fx, fy;
