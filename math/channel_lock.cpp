@@ -6,7 +6,12 @@
 namespace varn::math {
 
 channel_lock::channel_lock(const analog_data* channel)
-    : _device(channel ? channel->root() : nullptr)
+    : channel_lock(channel ? channel->root() : nullptr)
+{
+}
+
+channel_lock::channel_lock(device* d)
+    : _device(d)
 {
     if (_device)
         _device->lock_ai();

@@ -17,6 +17,8 @@ class VARN_MATH_EXPORT channel_lock
 {
 public:
     explicit channel_lock(const analog_data* channel);
+    // The lock of a device itself (nothing for null).
+    explicit channel_lock(device* d);
     ~channel_lock();
     channel_lock(const channel_lock&) = delete;
     channel_lock& operator=(const channel_lock&) = delete;

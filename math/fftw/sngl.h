@@ -105,6 +105,9 @@ public:
     bool single_shot() const { return _single_shot.load(); }
     size_t delay() const { return _delay.load(); }
     double beta() const { return _beta.load(); }
+    // Frames transformed since the last start or layout change; read on the
+    // delivering thread or under the device lock.
+    size_t frame_count() const { return _count; }
     double progress() const;
     // Decimated samples needed for a full average.
     double acq_samples() const;
