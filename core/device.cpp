@@ -182,7 +182,9 @@ void device::load(const QDomElement& element)
     const QString id = element.attribute(QStringLiteral("id"));
     bool ok = false;
     double rate = element.attribute(QStringLiteral("rate"), QStringLiteral("0")).toDouble(&ok);
-    if (!ok || !std::isfinite(rate) || rate < 0.0) {
+    // A negative rate is a request of its own: the file player saves -1 so
+    // that loading opens its recording without playing it.
+    if (!ok || !std::isfinite(rate)) {
         qWarning("device: rate \"%s\" of \"%s\" is not a valid rate, 0 used",
                  qPrintable(element.attribute(QStringLiteral("rate"))), qPrintable(name()));
         rate = 0.0;

@@ -114,6 +114,13 @@ void player_info_file::append_channel(const QJsonObject& info, bool save)
     set_hw(h, save);
 }
 
+void player_info_file::set_channels(const QJsonArray& list, bool save)
+{
+    auto h = hw();
+    h[channels_key] = list;
+    set_hw(h, save);
+}
+
 void player_info_file::set_channel_info(int i, const QJsonObject& info, bool save)
 {
     auto h = hw();

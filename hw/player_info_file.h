@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class QJsonArray;
+
 namespace varn::hw {
 
 // The JSON file beside a recording (its path with ".info" appended): the
@@ -48,6 +50,8 @@ public:
     // chain holds no input.
     QJsonObject get_root(int i) const;
     void append_channel(const QJsonObject& info, bool save);
+    // Replaces the whole channel list.
+    void set_channels(const QJsonArray& list, bool save);
     void set_channel_info(int i, const QJsonObject& info, bool save);
     void set_color(int i, int color, bool save);
 

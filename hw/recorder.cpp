@@ -1,5 +1,7 @@
 #include "hw/recorder.h"
 
+#include "hw/plain_name.h"
+
 #include "core/analog_data.h"
 #include "core/device.h"
 #include "core/logger.h"
@@ -48,19 +50,6 @@ QJsonObject state_of(data_model_node* node, const data_model_node* root)
     if (parent && parent != root)
         state[QStringLiteral("parent")] = state_of(parent, root);
     return state;
-}
-
-// A plain file name: nothing that names another folder, and nothing a
-// file system reads as a path (separators, "..", a drive, control
-// characters).
-bool is_plain_name(const QString& name)
-{
-    if (name.isEmpty() || name.contains(QLatin1String("..")))
-        return false;
-    for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
-            return false;
-    return true;
 }
 
 #ifdef Q_OS_WIN

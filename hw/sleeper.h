@@ -13,10 +13,11 @@ namespace varn::hw {
 class VARN_HW_EXPORT sleeper
 {
 public:
-    void sleep_ms(int ms)
+    void sleep_ms(int ms) { sleep_for(std::chrono::milliseconds(ms)); }
+    void sleep_for(std::chrono::microseconds time)
     {
         std::unique_lock lock(_mutex);
-        _cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return _woken; });
+        _cv.wait_for(lock, time, [this] { return _woken; });
         _woken = false;
     }
     void wake()

@@ -159,7 +159,7 @@ TEST(device, load_starts_then_fills_channels_then_restores_the_run_state)
         {QStringLiteral("id=\"A1\" rate=\"2000\" is_running=\"1\""), QStringLiteral("restart"), 2000.0},
         {QStringLiteral("id=\"A1\" rate=\"2000\""), QStringLiteral("stop"), 2000.0},
         {QStringLiteral("id=\"A1\""), QStringLiteral("stop"), 0.0},
-        {QStringLiteral("rate=\"-5\""), QStringLiteral("stop"), 0.0},
+        {QStringLiteral("rate=\"-1\""), QStringLiteral("stop"), -1.0},
         {QStringLiteral("rate=\"inf\""), QStringLiteral("stop"), 0.0},
     };
     for (const auto& c : cases) {

@@ -40,6 +40,65 @@ void fed_device::feed(size_t frames, const std::function<double(int, size_t)>& v
     }
 }
 
+collector::collector(varn::device* dev)
+    : _dev(dev)
+{
+    _connection = QObject::connect(
+        dev, &device::recieved_data, dev,
+        [this](device* d) {
+            const auto now = std::chrono::steady_clock::now();
+            std::lock_guard lock(_mutex);
+            const size_t n = d->count_ai() > 0 ? d->ai(0)->size() : 0;
+            for (size_t k = 0; k < n; ++k)
+                for (int c = 0; c < d->count_ai(); ++c)
+                    _frames.push_back((*d->ai(size_t(c)))[k]);
+            _blocks.emplace_back(n, now);
+        },
+        Qt::DirectConnection);
+}
+
+collector::~collector()
+{
+    _dev->lock_ai();
+    QObject::disconnect(_connection);
+    _dev->unlock_ai();
+}
+
+long collector::find(const std::vector<float>& recorded, int channels, int step)
+{
+    std::lock_guard lock(_mutex);
+    const size_t total = _frames.size() / size_t(channels);
+    const size_t wanted = recorded.size() / size_t(channels);
+    for (size_t start = 0; start + wanted * size_t(step) <= total; ++start) {
+        bool same = true;
+        for (size_t i = 0; same && i < recorded.size(); ++i) {
+            const size_t frame = start + (i / size_t(channels)) * size_t(step) + size_t(step - 1);
+            same = float(_frames[frame * size_t(channels) + i % size_t(channels)]) == recorded[i];
+        }
+        if (same)
+            return long(start);
+    }
+    return -1;
+}
+
+std::vector<double> collector::frames() const
+{
+    std::lock_guard lock(_mutex);
+    return _frames;
+}
+
+size_t collector::values() const
+{
+    std::lock_guard lock(_mutex);
+    return _frames.size();
+}
+
+std::vector<std::pair<size_t, std::chrono::steady_clock::time_point>> collector::blocks() const
+{
+    std::lock_guard lock(_mutex);
+    return _blocks;
+}
+
 wav_content read_wav(const QString& path)
 {
     wav_content w;
@@ -140,6 +199,29 @@ QByteArray floats(const std::vector<float>& values)
         b += x;
     }
     return b;
+}
+
+QByteArray vrec_bytes(const QByteArray& head, const std::vector<float>& samples)
+{
+    return le32(quint32(head.size())) + head + floats(samples);
+}
+
+QByteArray vrec_head(int channels, const char* rate)
+{
+    QByteArray h = "<vrec_header device=\"dev\" rate=\"" + QByteArray(rate) + "\"><recorder>";
+    for (int c = 0; c < channels; ++c)
+        h += "<input name=\"c" + QByteArray::number(c) + "\"/>";
+    return h + "</recorder></vrec_header>";
+}
+
+void write_vrec(const QString& path, int channels, double rate, size_t frames,
+                const std::function<float(int, size_t)>& value)
+{
+    std::vector<float> samples(frames * size_t(channels));
+    for (size_t f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            samples[f * size_t(channels) + size_t(c)] = value(c, f);
+    write_file(path, vrec_bytes(vrec_head(channels, QByteArray::number(rate, 'g', 17).constData()), samples));
 }
 
 } // namespace varn::test

@@ -10,7 +10,9 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace varn::test {
@@ -33,6 +35,30 @@ private:
     varn::device _dev{nullptr};
     std::vector<hw::analog_input*> _inputs;
     size_t _fed = 0;
+};
+
+// Every frame a device delivers, interleaved, and when each block came,
+// taken on the delivering thread.
+class collector
+{
+public:
+    explicit collector(varn::device* dev);
+    ~collector();
+    // The frame index at which `recorded` begins, taking every step-th
+    // frame from one frame before (compared as float32); -1 when it is
+    // nowhere.
+    long find(const std::vector<float>& recorded, int channels, int step);
+    std::vector<double> frames() const;
+    size_t values() const;
+    // Frames and arrival of each block.
+    std::vector<std::pair<size_t, std::chrono::steady_clock::time_point>> blocks() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<double> _frames;
+    std::vector<std::pair<size_t, std::chrono::steady_clock::time_point>> _blocks;
+    varn::device* _dev;
+    QMetaObject::Connection _connection;
 };
 
 // What our reader makes of a WAVE file.
@@ -60,5 +86,13 @@ QByteArray chunk(const char* id, quint32 size, const QByteArray& body);
 QByteArray fmt(quint16 tag, quint16 channels, quint32 rate, quint16 align, quint16 bits);
 QByteArray wave(const char* head, const QList<QByteArray>& chunks);
 QByteArray floats(const std::vector<float>& values);
+
+// vrec bytes: the head's bytes as given, then the samples.
+QByteArray vrec_bytes(const QByteArray& head, const std::vector<float>& samples = {});
+// A head of `channels` inputs named c0, c1, ... at `rate` (as written).
+QByteArray vrec_head(int channels, const char* rate);
+// A vrec file of `frames` frames of `value(channel, frame)`.
+void write_vrec(const QString& path, int channels, double rate, size_t frames,
+                const std::function<float(int, size_t)>& value);
 
 } // namespace varn::test

@@ -27,52 +27,6 @@ using varn::hw::recorder_wav;
 
 namespace {
 
-// Every frame the device delivers, interleaved, taken on the delivering
-// thread.
-struct collector
-{
-    std::mutex mutex;
-    std::vector<float> frames;
-    device* dev;
-    QMetaObject::Connection connection;
-
-    explicit collector(device* d)
-        : dev(d)
-    {
-        connection = QObject::connect(dev, &device::recieved_data, dev, [this](device* d) {
-            std::lock_guard lock(mutex);
-            const size_t n = d->ai(0)->size();
-            for (size_t k = 0; k < n; ++k)
-                for (int c = 0; c < d->count_ai(); ++c)
-                    frames.push_back(float((*d->ai(size_t(c)))[k]));
-        }, Qt::DirectConnection);
-    }
-    ~collector()
-    {
-        dev->lock_ai();
-        QObject::disconnect(connection);
-        dev->unlock_ai();
-    }
-    // The frame index at which `recorded` begins, taking every step-th
-    // frame from one frame before; -1 when it is nowhere.
-    long find(const std::vector<float>& recorded, int channels, int step)
-    {
-        std::lock_guard lock(mutex);
-        const size_t total = frames.size() / size_t(channels);
-        const size_t wanted = recorded.size() / size_t(channels);
-        for (size_t start = 0; start + wanted * size_t(step) <= total; ++start) {
-            bool same = true;
-            for (size_t i = 0; same && i < recorded.size(); ++i) {
-                const size_t frame = start + (i / size_t(channels)) * size_t(step) + size_t(step - 1);
-                same = frames[frame * size_t(channels) + i % size_t(channels)] == recorded[i];
-            }
-            if (same)
-                return long(start);
-        }
-        return -1;
-    }
-};
-
 // Counts a signal that may come on the delivering thread (QSignalSpy would
 // record it there, unguarded).
 struct counter

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace varn::test {
+
+// Runs `work` on a thread of its own and waits at most `limit` for it; true
+// when it ended in time. A hang then fails its test instead of stalling the
+// suite: the thread is left behind, so `work` must own everything it
+// touches (build the objects under test inside it).
+inline bool ends_within(std::chrono::milliseconds limit, std::function<void()> work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    std::thread([work = std::move(work), done] {
+        work();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(limit) == std::future_status::ready;
+}
+
+} // namespace varn::test
