@@ -3,6 +3,7 @@
 #include "hw/analog_input.h"
 #include "hw/player.h"
 
+#include "core/device.h"
 #include "core/logger.h"
 
 #include <algorithm>
@@ -36,7 +37,10 @@ files::files(std::vector<std::pair<QString, int>> channels, size_t samples, QObj
             if (index >= 0 && index < opened->count_ai()) {
                 _players.push_back(opened);
                 _first_source.push_back(_inputs.size());
-                connect(opened, &QThread::finished, this, &files::playing_finished);
+                // The device node's notice of the thread's end: it is passed
+                // on before the player's join fence, so that deleting the
+                // player after its wait never meets this connection's work.
+                connect(opened->varn_device(), &varn::device::stopped, this, &files::playing_finished);
                 return opened;
             }
             delete opened;

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace varn;
 using namespace varn::test;
@@ -23,9 +25,15 @@ using varn::hw::audio_output_device;
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+// libpulse runs threads of its own and hands data over through atomics the
+// thread sanitizer does not see; the ring's own threads are tested above.
+#define REQUIRE_PULSE() GTEST_SKIP() << "libpulse is not built with the thread sanitizer"
+#else
 #define REQUIRE_PULSE()                                                                                               \
     if (!pulse_daemon::get().ok())                                                                                    \
     GTEST_SKIP() << "no PulseAudio daemon for the sound card: " << pulse_daemon::get().reason().toStdString()
+#endif
 
 std::vector<char> take(audio_input_device& d)
 {
@@ -128,6 +136,49 @@ TEST(audio_input_device, reading_goes_on_across_the_ring_end)
         all.insert(all.end(), got.begin(), got.end());
     }
     EXPECT_EQ(all, bytes(0, 84));
+}
+
+TEST(audio_input_device, a_writer_and_a_reader_on_their_own_threads)
+{
+    // Frame k holds k as four bytes; the writer cuts the stream into pieces
+    // of 7 bytes, so frames straddle its writes.
+    constexpr uint32_t frames = 200000;
+    audio_input_device d;
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.set_buffer(1000.0, 4);
+    std::atomic<int> losses{0};
+    QObject::connect(&d, &audio_input_device::lost_data, [&] { ++losses; });
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        std::vector<char> stream(size_t(frames) * 4);
+        for (uint32_t k = 0; k < frames; ++k)
+            std::memcpy(stream.data() + 4 * k, &k, 4);
+        for (size_t at = 0; at < stream.size(); at += 7)
+            d.write(stream.data() + at, qint64(std::min<size_t>(7, stream.size() - at)));
+        written = true;
+    });
+    std::vector<uint32_t> taken;
+    for (bool last = false; !last;) {
+        last = written.load();
+        const auto got = take(d);
+        ASSERT_EQ(got.size() % 4, 0u);
+        for (size_t i = 0; i < got.size(); i += 4) {
+            uint32_t k;
+            std::memcpy(&k, got.data() + i, 4);
+            taken.push_back(k);
+        }
+    }
+    writer.join();
+    // Every frame whole and in order; frames go missing only with a loss
+    // reported.
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back(), frames - 1);
+    size_t gaps = 0;
+    for (size_t i = 1; i < taken.size(); ++i) {
+        ASSERT_GT(taken[i], taken[i - 1]) << i;
+        gaps += taken[i] != taken[i - 1] + 1;
+    }
+    EXPECT_EQ(gaps == 0, losses.load() == 0) << gaps << " gaps, " << losses.load() << " losses";
 }
 
 TEST(audio, a_lap_of_its_byte_ring_is_a_discontinuity_of_the_device)
