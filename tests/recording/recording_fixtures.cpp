@@ -43,6 +43,9 @@ void fed_device::feed(size_t frames, const std::function<double(int, size_t)>& v
 collector::collector(varn::device* dev)
     : _dev(dev)
 {
+    // Under the device lock, which every delivery takes: the delivering
+    // thread sees this object whole.
+    _dev->lock_ai();
     _connection = QObject::connect(
         dev, &device::recieved_data, dev,
         [this](device* d) {
@@ -55,6 +58,7 @@ collector::collector(varn::device* dev)
             _blocks.emplace_back(n, now);
         },
         Qt::DirectConnection);
+    _dev->unlock_ai();
 }
 
 collector::~collector()

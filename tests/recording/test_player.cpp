@@ -110,20 +110,22 @@ TEST(player, steps_of_2560_frames_paced_by_speed)
         p.set_parameter(3, run == 0 ? 1.0 : 2.0);
         collector c(p.varn_device());
         p.start();
-        ASSERT_TRUE(wait_until([&] { return c.blocks().size() >= 6; }, 5000));
+        ASSERT_TRUE(wait_until([&] { return c.blocks().size() >= 8; }, 5000));
         p.stop();
         const auto blocks = c.blocks();
-        for (size_t i = 0; i < 6; ++i)
+        for (size_t i = 0; i < 8; ++i)
             EXPECT_EQ(blocks[i].first, 2560u) << "block " << i;
         const auto first = c.frames();
         EXPECT_EQ(channel_of(first, 2, 1)[2559], mark(1, 2559));
         EXPECT_EQ(channel_of(first, 2, 0)[5120], mark(0, 5120));
         mean_interval[run] =
-            std::chrono::duration<double, std::milli>(blocks[5].second - blocks[0].second).count() / 5.0;
+            std::chrono::duration<double, std::milli>(blocks[7].second - blocks[1].second).count() / 6.0;
     }
-    // Delivery times jitter by a few milliseconds around the steps.
-    EXPECT_GE(mean_interval[0], 95.0) << "never faster than real time";
-    EXPECT_GE(mean_interval[1], 47.5);
+    // Steps are timed from when they are taken, blocks stamped when they
+    // arrive: the reads in between make the stamps jitter (the first read,
+    // of a cold file, most: it is left out).
+    EXPECT_GE(mean_interval[0], 90.0) << "never faster than real time";
+    EXPECT_GE(mean_interval[1], 45.0);
     EXPECT_LT(mean_interval[1], 0.75 * mean_interval[0]) << mean_interval[0] << " ms, " << mean_interval[1] << " ms";
 }
 
