@@ -55,7 +55,9 @@ void pulse_daemon::start()
     _server = QStringLiteral("unix:") + socket;
 
     // Everything the daemon keeps goes to the private folder, and it loads
-    // only the modules named here.
+    // only the modules named here. It ends by itself once no client has
+    // been connected for a while, so a test process that dies leaves no
+    // daemon behind.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), dir);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
@@ -65,7 +67,7 @@ void pulse_daemon::start()
     daemon = std::make_unique<QProcess>();
     daemon->setProcessEnvironment(env);
     daemon->setProcessChannelMode(QProcess::MergedChannels);
-    daemon->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+    daemon->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=10"),
                             QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
                             QStringLiteral("--high-priority=no"), QStringLiteral("--log-target=stderr"),
                             QStringLiteral("-L"),
