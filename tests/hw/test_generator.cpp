@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <mutex>
 
 using namespace varn;
 using namespace varn::test;
@@ -18,49 +17,6 @@ using varn::hw::generator;
 using varn::hw::generator_analog_input;
 
 namespace {
-
-// Records, on the delivering thread, every block of every input and how the
-// device announced them.
-struct recorder
-{
-    std::mutex mutex;
-    std::vector<std::vector<double>> samples;
-    std::vector<size_t> block_sizes;
-    int announcements = 0;
-    bool all_updated = true;
-
-    device* dev;
-    QMetaObject::Connection connection;
-
-    explicit recorder(device* d)
-        : dev(d)
-    {
-        samples.resize(size_t(dev->count_ai()));
-        connection = QObject::connect(dev, &device::recieved_data, dev, [this](device* d) {
-            std::lock_guard lock(mutex);
-            ++announcements;
-            const size_t n = d->ai(0)->size();
-            block_sizes.push_back(n);
-            for (int i = 0; i < d->count_ai(); ++i) {
-                auto in = d->ai(size_t(i));
-                all_updated = all_updated && in->size() == n;
-                samples[size_t(i)].insert(samples[size_t(i)].end(), in->begin(), in->end());
-            }
-        }, Qt::DirectConnection);
-    }
-    ~recorder()
-    {
-        // No block is being delivered while the device lock is held.
-        dev->lock_ai();
-        QObject::disconnect(connection);
-        dev->unlock_ai();
-    }
-    size_t frames()
-    {
-        std::lock_guard lock(mutex);
-        return samples.empty() ? 0 : samples[0].size();
-    }
-};
 
 void start_generator(generator& gen, int channels, double rate)
 {
@@ -94,7 +50,7 @@ TEST(generator, every_sample_is_the_sine_of_its_index_across_blocks)
     // Parameters take effect from the next pass; restart so the recording
     // begins at sample 0 with them.
     gen.stop();
-    recorder rec(dev);
+    block_recorder rec(dev);
     gen.start(QStringLiteral("g"), 1000.0);
     ASSERT_TRUE(wait_until([&] { return rec.frames() >= 450; }));
     gen.stop();
@@ -133,7 +89,7 @@ TEST(generator, settings_enable_and_refused_values)
     gen.get_settings(s);
     EXPECT_FALSE(s[QStringLiteral("10_enable")].toObject()[QStringLiteral("value")].toBool());
 
-    recorder rec(gen.varn_device());
+    block_recorder rec(gen.varn_device());
     QThread::msleep(250);
     QCoreApplication::processEvents();
     EXPECT_EQ(rec.frames(), 0u) << "a disabled generator produces nothing";
