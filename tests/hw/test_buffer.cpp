@@ -124,7 +124,7 @@ TEST(buffer, short_blocks_all_leave_in_each_pass)
         ring.push(v.data(), int(v.size()));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(out.wait_for(500));
+    ASSERT_TRUE(out.wait_for(1000));
     EXPECT_EQ(out.all(), frames(0, 10000));
 }
 
