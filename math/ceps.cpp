@@ -15,6 +15,7 @@ ceps::ceps(varn::analog_data* source)
     : QObject(source)
     , _source(source)
 {
+    const channel_lock lock(source);
     _engine = new fft(source);
     _engine->set_frequency(1000.0);
     set_time(1.0);

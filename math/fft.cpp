@@ -54,10 +54,10 @@ fft::fft(varn::analog_data* source)
         fftw_make_planner_thread_safe();
         set_frequency(default_frequency);
         init();
+        connect(_filter, &analog_data::data_changed, this, &fft::data_changed, Qt::DirectConnection);
+        connect(_filter, &analog_data::rate_changed, this, &fft::init, Qt::DirectConnection);
+        connect(_filter, &data_model_node::deleting, this, &fft::reset_ad, Qt::DirectConnection);
     }
-    connect(_filter, &analog_data::data_changed, this, &fft::data_changed, Qt::DirectConnection);
-    connect(_filter, &analog_data::rate_changed, this, &fft::init, Qt::DirectConnection);
-    connect(_filter, &data_model_node::deleting, this, &fft::reset_ad, Qt::DirectConnection);
 }
 
 fft::~fft()

@@ -14,6 +14,7 @@ octv::octv(varn::analog_data* source)
     : QObject(source)
     , _source(source)
 {
+    const channel_lock lock(source);
     _spectrum = new spec(spec::ausp, source);
     _spectrum->set_window(fft::blackman);
     _spectrum->set_unit(varn::units::unit);

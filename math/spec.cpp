@@ -27,6 +27,8 @@ spec::spec(types type, varn::analog_data* source)
     , _source(source)
     , _type(type)
 {
+    // The engine sends from the delivery thread as soon as it exists.
+    const channel_lock lock(source);
     _engine = new fft(source);
     connect(_engine, &fft::initialized, this, &spec::init, Qt::DirectConnection);
     connect(_engine, &fft::frequency_changed, this, &spec::frequency_changed);
@@ -43,7 +45,10 @@ spec::spec(types type, varn::analog_data* source)
 
 spec::~spec()
 {
-    disconnect(_engine, nullptr, this, nullptr);
+    {
+        const channel_lock lock(_source);
+        disconnect(_engine, nullptr, this, nullptr);
+    }
     Q_EMIT deleting();
     cleanup();
     delete _psd;
