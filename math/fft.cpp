@@ -188,7 +188,15 @@ void fft::set_rate(double value)
 {
     if (_filter)
         static_cast<varn::analog_data*>(_filter)->set_rate(value);
-    init();
+    const device_lock lock(_device);
+    if (rate() > 0.0 && _frequency > 0.0) {
+        // The decimation factor belongs to the old rate: fit the band anew.
+        const double f = _frequency;
+        _frequency = 0.0;
+        set_frequency(f);
+    } else {
+        init();
+    }
 }
 
 void fft::reset_ad()

@@ -136,6 +136,16 @@ TEST(fft_engine, a_source_without_rate_builds_nothing_until_it_has_one)
     EXPECT_EQ(e.size(), 21);
     rig.deliver(std::vector<double>(2560, 1.0));
     EXPECT_EQ(frames.count(), 1);
+
+    // A new rate fits the band anew.
+    QMetaObject::invokeMethod(&e, "set_rate", Q_ARG(double, 2000.0));
+    EXPECT_EQ(e.decimation(), 5u);
+    EXPECT_EQ(e.fs(), 400.0);
+    EXPECT_EQ(e.frame_samples(), 200u);
+    QMetaObject::invokeMethod(&e, "set_rate", Q_ARG(double, 0.0));
+    EXPECT_EQ(e.size(), 0);
+    rig.deliver(std::vector<double>(5000, 1.0));
+    EXPECT_EQ(frames.count(), 1);
 }
 
 TEST(fft_engine, half_rect_window_keeps_the_first_half)
