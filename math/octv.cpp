@@ -90,8 +90,8 @@ double octv::right(size_t i) const
 
 void octv::set_rate(double value)
 {
-    if (_source)
-        _source->set_rate(value);
+    // The spectrum passes the rate on to its source and its engine.
+    QMetaObject::invokeMethod(_spectrum, "set_rate", Qt::DirectConnection, Q_ARG(double, value));
     init();
 }
 

@@ -60,6 +60,9 @@ void rotspec::set_rate(double value)
 {
     if (_source)
         _source->set_rate(value);
+    // The engine's pre-filter is a hidden channel, which a rate set on the
+    // source does not reach.
+    QMetaObject::invokeMethod(_engine, "set_rate", Qt::DirectConnection, Q_ARG(double, value));
 }
 
 void rotspec::set_average(int n)

@@ -254,3 +254,15 @@ TEST(cpsd, agrees_with_scipy_csd_for_correlated_noise)
     for (size_t k = 0; k < 100; ++k)
         EXPECT_NEAR(c[k].imag(), 0.0, 1e-12 * std::abs(c[k])) << "a channel against itself " << k;
 }
+
+TEST(spec, a_new_rate_reaches_the_engine)
+{
+    spectrum_rig rig(25600.0);
+    spec s(spec::ausp, rig.input());
+    QMetaObject::invokeMethod(&s, "set_rate", Q_ARG(double, 2000.0));
+    EXPECT_EQ(rig.input()->get_rate(), 2000.0);
+    EXPECT_DOUBLE_EQ(s.acq_time(), 0.1);
+    QSignalSpy changed(&s, &spec::changed);
+    rig.deliver(sine(200, 2000.0, 100.0, 1.0));
+    EXPECT_EQ(changed.count(), 1) << "a frame is 200 samples at the new rate";
+}
