@@ -22,7 +22,8 @@ using varn::test::delivery_thread;
 
 TEST(spectrum_concurrency, spectra_come_change_and_go_while_blocks_flow)
 {
-    device dev(nullptr);
+    auto owner = std::make_unique<device>(nullptr);
+    device& dev = *owner;
     for (int i = 0; i < 2; ++i) {
         auto in = new analog_data(static_cast<data_model_node*>(&dev), false);
         in->set_rate(2000.0);
