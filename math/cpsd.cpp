@@ -1,0 +1,181 @@
+#include "math/cpsd.h"
+
+#include "core/analog_data.h"
+#include "math/channel_lock.h"
+#include "math/psd.h"
+
+#include <algorithm>
+
+namespace varn::math {
+
+cpsd::cpsd(varn::analog_data* first, varn::analog_data* second)
+    : QObject(first)
+    , _source(first)
+    , _owns_engines(true)
+{
+    const channel_lock lock(first);
+    _engine0 = new fft(first);
+    _engine1 = new fft(second);
+    init();
+    connect_engines();
+    connect(_engine1, &fft::progress, this, &cpsd::progress);
+}
+
+cpsd::cpsd(fft* first, fft* second)
+    : QObject(first ? first->ad() : nullptr)
+    , _engine0(first)
+    , _engine1(second)
+    , _source(first ? first->ad() : nullptr)
+{
+    init();
+    connect_engines();
+}
+
+cpsd::~cpsd()
+{
+    Q_EMIT deleting();
+    cleanup();
+    if (_owns_engines) {
+        delete _engine0;
+        delete _engine1;
+    }
+}
+
+void cpsd::connect_engines()
+{
+    each_engine([this](fft* e) { connect(e, &fft::changed, this, &cpsd::data_changed); });
+    if (_engine1)
+        connect(_engine1, &fft::initialized, this, &cpsd::init);
+    if (_engine0) {
+        connect(_engine0, &fft::frequency_changed, this, &cpsd::frequency_changed);
+        connect(_engine0, &fft::resolution_changed, this, &cpsd::resolution_changed);
+        connect(_engine0, &fft::window_changed, this, &cpsd::window_changed);
+        connect(_engine0, &fft::lines_changed, this, &cpsd::lines_changed);
+    }
+}
+
+double cpsd::frequency() const
+{
+    return _engine0 ? _engine0->frequency() : 0.0;
+}
+
+void cpsd::set_frequency(double f)
+{
+    each_engine([f](fft* e) { e->set_frequency(f); });
+    init();
+}
+
+double cpsd::resolution() const
+{
+    return _engine0 ? _engine0->resolution() : 0.0;
+}
+
+void cpsd::set_resolution(double r)
+{
+    each_engine([r](fft* e) { e->set_resolution(r); });
+    init();
+}
+
+int cpsd::lines() const
+{
+    return _engine0 ? _engine0->lines() : 0;
+}
+
+void cpsd::set_lines(int n)
+{
+    each_engine([n](fft* e) { e->set_lines(n); });
+    init();
+}
+
+fft::windows cpsd::window() const
+{
+    return _engine0 ? _engine0->window() : fft::rectangular;
+}
+
+void cpsd::set_window(fft::windows w)
+{
+    each_engine([w](fft* e) { e->set_window(w); });
+}
+
+void cpsd::set_average(int n)
+{
+    if (n == _average || n < 1)
+        return;
+    {
+        const channel_lock lock(_source);
+        _average = n;
+    }
+    init();
+    Q_EMIT average_changed();
+}
+
+double cpsd::acq_time() const
+{
+    return _engine0 ? _engine0->acq_time() * _average : 0.0;
+}
+
+void cpsd::init()
+{
+    if (!_engine0 && !_engine1)
+        return;
+    {
+        const channel_lock lock(_source);
+        cleanup();
+        _L = 0;
+        each_engine([this](fft* e) { _L = std::max(_L, size_t(std::max(e->size(), 0))); });
+        _window_power = window_power(_engine0);
+        _ring.build(_average, _L);
+        _out = &_ring.output(*this);
+        assign(_L, {});
+        _frames0 = _frames1 = 0;
+    }
+    Q_EMIT initialized();
+    Q_EMIT acq_time_changed();
+}
+
+void cpsd::cleanup()
+{
+    const channel_lock lock(_source);
+    _ring.release();
+    _out = nullptr;
+    clear();
+}
+
+void cpsd::data_changed()
+{
+    if (!_enabled || !_engine0 || !_engine1)
+        return;
+    {
+        const channel_lock lock(_source);
+        if (sender() == _engine0)
+            ++_frames0;
+        else if (sender() == _engine1)
+            ++_frames1;
+        if (_ring.empty() || _frames0 != _frames1 || _engine0->samples() != _engine1->samples())
+            return;
+        before_updating();
+        _out = &_ring.output(*this);
+        calculate();
+        full_ring_mean(_ring, *this);
+        _acquired = _ring.advance();
+        Q_EMIT acquired(_acquired);
+        after_updating();
+    }
+    Q_EMIT changed();
+}
+
+void cpsd::calculate()
+{
+    const std::vector<std::complex<double>>& x = *_engine0;
+    const std::vector<std::complex<double>>& y = *_engine1;
+    // Engines of different geometry are bounded by the shorter result.
+    const size_t n = std::min({_L, size_t(std::max(_engine0->size(), 0)), x.size(), y.size(), _out->size()});
+    const double scale = density_scale(_engine0, _window_power);
+    for (size_t k = 0; k < n; ++k)
+        (*_out)[k] = std::conj(x[k]) * y[k] * scale;
+    if (n > 0)
+        (*_out)[0] /= 2.0;
+    _cnt = _engine0->samples();
+}
+
+} // namespace varn::math

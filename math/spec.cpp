@@ -1,0 +1,266 @@
+#include "math/spec.h"
+
+#include "core/analog_data.h"
+#include "math/channel_lock.h"
+#include "math/mathFunctions.h"
+#include "math/psd.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace varn::math {
+
+namespace {
+
+// Round half away from zero.
+long nearest(double x)
+{
+    return std::lround(x);
+}
+
+} // namespace
+
+spec::spec(types type, varn::analog_data* source)
+    : QObject(source)
+    , _source(source)
+    , _type(type)
+{
+    // The engine sends from the delivery thread as soon as it exists.
+    const channel_lock lock(source);
+    _engine = new fft(source);
+    connect(_engine, &fft::initialized, this, &spec::init, Qt::DirectConnection);
+    connect(_engine, &fft::frequency_changed, this, &spec::frequency_changed);
+    connect(_engine, &fft::resolution_changed, this, &spec::resolution_changed);
+    connect(_engine, &fft::window_changed, this, &spec::window_changed);
+    connect(_engine, &fft::lines_changed, this, &spec::lines_changed);
+    connect(_engine, &fft::overlap_changed, this, &spec::overlap_changed);
+    connect(_engine, &fft::progress, this, &spec::progress);
+    if (source)
+        connect(source, &analog_data::rate_changed, this, &spec::init, Qt::DirectConnection);
+    update_psd();
+    init();
+}
+
+spec::~spec()
+{
+    {
+        const channel_lock lock(_source);
+        disconnect(_engine, nullptr, this, nullptr);
+    }
+    Q_EMIT deleting();
+    cleanup();
+    delete _psd;
+    delete _engine;
+}
+
+
+
+
+
+
+
+
+
+
+
+
+varn::analog_data* spec::ad() const
+{
+    return _engine->ad();
+}
+
+void spec::set_average(int n)
+{
+    if (n == _average || n <= 0)
+        return;
+    {
+        const channel_lock lock(_source);
+        _average = n;
+    }
+    init();
+    Q_EMIT average_changed();
+}
+
+void spec::set_unit(varn::units u)
+{
+    if (u == _unit.load())
+        return;
+    _unit = u;
+    Q_EMIT unit_changed();
+}
+
+void spec::set_type(types t)
+{
+    {
+        const channel_lock lock(_source);
+        _type = t;
+    }
+    update_psd();
+    init();
+}
+
+double spec::acq_time() const
+{
+    return _engine->acq_time() * _average;
+}
+
+double spec::acq_time_buf() const
+{
+    return _engine->acq_time();
+}
+
+void spec::set_rate(double value)
+{
+    if (_source)
+        _source->set_rate(value);
+    // The engine's pre-filter is a hidden channel, which a rate set on the
+    // source does not reach: hand it over directly.
+    QMetaObject::invokeMethod(_engine, "set_rate", Qt::DirectConnection, Q_ARG(double, value));
+}
+
+void spec::update_psd()
+{
+    const channel_lock lock(_source);
+    disconnect(_producer);
+    delete _psd;
+    _psd = nullptr;
+    if (_type == psd) {
+        _psd = new varn::math::psd(_engine);
+        _psd->set_average(_average);
+        _producer = connect(_psd, &varn::math::psd::changed, this, &spec::data_changed);
+    } else {
+        _producer = connect(_engine, &fft::changed, this, &spec::data_changed, Qt::DirectConnection);
+    }
+}
+
+void spec::init()
+{
+    {
+        const channel_lock lock(_source);
+        cleanup();
+        _L = size_t(std::max(_engine->size(), 0));
+        _ring.build(_average, _L);
+        _out = &_ring.output(*this);
+        assign(_L, 0.0);
+        if (_type == spen) {
+            _A.assign(2 * _L, {});
+            _B.assign(2 * _L, {});
+            _C.assign(2 * _L, {});
+            _E.assign(2 * _L, 0.0);
+        }
+    }
+    Q_EMIT initialized();
+    Q_EMIT acq_time_changed();
+}
+
+void spec::cleanup()
+{
+    const channel_lock lock(_source);
+    _ring.release();
+    _out = nullptr;
+    for (auto v : {&_A, &_B, &_C})
+        std::vector<std::complex<double>>().swap(*v);
+    std::vector<double>().swap(_E);
+    clear();
+}
+
+void spec::data_changed()
+{
+    if (!_enabled)
+        return;
+    {
+        const channel_lock lock(_source);
+        if (_ring.empty())
+            return;
+        before_updating();
+        _out = &_ring.output(*this);
+        calculate();
+        running_mean(_ring, *this);
+        _acquired = _ring.advance();
+        Q_EMIT acquired(_acquired);
+        after_updating();
+    }
+    Q_EMIT changed();
+}
+
+void spec::calculate()
+{
+    const std::vector<std::complex<double>>& x = *_engine;
+    const size_t count = std::min({_L, x.size(), _out->size()});
+    switch (_type) {
+    case ausp: calculate_ampl(x, *_out, count); break;
+    case phase: calculate_phase(x, *_out, count); break;
+    case spen: calculate_envelope(*_out); break;
+    case psd:
+        if (_psd)
+            std::copy_n(_psd->begin(), std::min(_psd->size(), _out->size()), _out->begin());
+        break;
+    case undef: break;
+    }
+}
+
+void spec::calculate_ampl(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count) const
+{
+    const auto u = _unit.load();
+    const double reference = _source ? _source->reference() : 1.0;
+    for (size_t k = 0; k < count; ++k) {
+        double a = std::abs(x[k]) / double(_L);
+        if (u == varn::units::db)
+            a = mathFunctions::dB(reference, a);
+        else if (u == varn::units::rms)
+            a /= std::sqrt(2.0);
+        out[k] = a;
+    }
+}
+
+void spec::calculate_phase(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count) const
+{
+    for (size_t k = 0; k < count; ++k)
+        out[k] = std::arg(x[k]);
+}
+
+void spec::calculate_envelope(std::vector<double>& out)
+{
+    // Analytic signal of the band (positive lines doubled, DC kept), its
+    // magnitude in time, and the amplitude spectrum of that magnitude.
+    const std::vector<std::complex<double>>& x = *_engine;
+    const size_t n2 = _A.size();
+    if (n2 == 0)
+        return;
+    std::fill(_A.begin(), _A.end(), std::complex<double>());
+    std::copy_n(x.begin(), std::min(n2, x.size()), _A.begin());
+    for (size_t k = 0; k < _L; ++k)
+        _A[k] = 2.0 * _A[k] / double(_L);
+    _A[0] /= 2.0;
+    std::fill(_E.begin(), _E.end(), 0.0);
+    const fftw_plan back = fftw_plan_dft_1d(int(n2), reinterpret_cast<fftw_complex*>(_A.data()),
+                                            reinterpret_cast<fftw_complex*>(_B.data()), FFTW_BACKWARD, FFTW_ESTIMATE);
+    const fftw_plan forward =
+        fftw_plan_dft_r2c_1d(int(n2), _E.data(), reinterpret_cast<fftw_complex*>(_C.data()), FFTW_ESTIMATE);
+    fftw_execute(back);
+    for (size_t k = 0; k < _L; ++k)
+        _E[k] = std::abs(_B[k]);
+    fftw_execute(forward);
+    fftw_destroy_plan(back);
+    fftw_destroy_plan(forward);
+    calculate_ampl(_C, out, std::min(_L, out.size()));
+}
+
+double spec::get_power_density(double f0, double f1)
+{
+    if (size() < 2)
+        return 0.0;
+    const double r = _engine->resolution();
+    const long i0 = std::max(nearest(f0 / r), 1L);
+    const long i1 = std::min(nearest(f1 / r), long(_L) - 1);
+    const long lo = std::max(std::min(i0, i1), 1L);
+    const long hi = std::max(i0, i1);
+    double sum = 0.0;
+    for (long k = lo; k <= hi && k < long(size()); ++k)
+        sum += (*this)[size_t(k)] * (*this)[size_t(k)] / (double(k) * r);
+    return sum;
+}
+
+} // namespace varn::math

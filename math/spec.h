@@ -1,0 +1,120 @@
+#pragma once
+
+#include "math/engine_settings.h"
+#include "math/spectrum_ring.h"
+#include "math/units.h"
+
+#include <QtCore/QObject>
+
+#include <atomic>
+#include <complex>
+#include <vector>
+
+namespace varn {
+class analog_data;
+} // namespace varn
+
+namespace varn::math {
+
+class psd;
+
+// The spectrum of views and scripts: amplitude, envelope, phase or power
+// spectral density of one channel, one value per line, averaged over the
+// last `average` spectra as they were converted to the unit.
+class VARN_MATH_EXPORT spec : public QObject, public engine_settings, public std::vector<double>
+{
+    Q_OBJECT
+    Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
+    Q_PROPERTY(double resolution READ resolution WRITE set_resolution NOTIFY resolution_changed)
+    Q_PROPERTY(varn::math::fft::windows window READ window WRITE set_window NOTIFY window_changed)
+    Q_PROPERTY(int lines READ lines WRITE set_lines NOTIFY lines_changed)
+    Q_PROPERTY(int average READ average WRITE set_average NOTIFY average_changed)
+    Q_PROPERTY(int overlap READ overlap WRITE set_overlap NOTIFY overlap_changed)
+    Q_PROPERTY(varn::units unit READ unit WRITE set_unit NOTIFY unit_changed)
+    Q_PROPERTY(double acq_time READ acq_time NOTIFY acq_time_changed)
+
+public:
+    enum types
+    {
+        ausp = 0,
+        spen = 1,
+        phase = 2,
+        psd = 3,
+        undef = 255,
+    };
+    Q_ENUM(types)
+
+    spec(types type, varn::analog_data* source);
+    ~spec() override;
+
+    varn::analog_data* ad() const;
+
+    int average() const { return _average; }
+    void set_average(int n);
+    varn::units unit() const { return _unit.load(); }
+    varn::units get_unit() const { return unit(); }
+    void set_unit(varn::units u);
+    types type() const { return _type; }
+    void set_type(types t);
+    double acq_time() const;
+    double acq_time_buf() const;
+
+Q_SIGNALS:
+    void frequency_changed();
+    void resolution_changed();
+    void window_changed();
+    void lines_changed();
+    void average_changed();
+    void overlap_changed();
+    void unit_changed();
+    void acq_time_changed();
+    void initialized();
+    void changed();
+    void acquired(double percent);
+    void deleting();
+    void progress(double fraction);
+
+public Q_SLOTS:
+    void init();
+    void stop_acq() { _enabled = false; }
+    // Power in the band f0 .. f1 from the result: the sum of value² / f over
+    // the lines in it, line 0 left out.
+    double get_power_density(double f0, double f1);
+
+protected:
+    virtual void calculate();
+    // Called with the channel lock held, before the frame is computed and
+    // after the average is formed; the result is final in the second.
+    virtual void before_updating() {}
+    virtual void after_updating() {}
+
+private Q_SLOTS:
+    virtual void data_changed();
+    virtual void set_rate(double value);
+
+private:
+    void update_psd();
+    void cleanup();
+    // |x[k]| / lines in the unit, for the first `count` values.
+    void calculate_ampl(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count) const;
+    void calculate_phase(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count) const;
+    void calculate_envelope(std::vector<double>& out);
+
+    std::atomic<bool> _enabled{true};
+    int _average = 1;
+    std::atomic<varn::units> _unit{varn::units::unit};
+    double _acquired = 0.0;
+    varn::analog_data* _source = nullptr;
+    spectrum_ring<double> _ring;
+    std::vector<double>* _out = nullptr;
+    std::vector<std::complex<double>> _B;
+    std::vector<std::complex<double>> _C;
+    size_t _L = 0;
+    varn::math::psd* _psd = nullptr;
+    std::vector<std::complex<double>> _A;
+    std::vector<double> _E;
+    types _type = undef;
+    QMetaObject::Connection _producer;
+};
+
+} // namespace varn::math
