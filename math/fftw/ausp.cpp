@@ -10,7 +10,9 @@ namespace varn::math::fftw {
 ausp::ausp(varn::analog_data* source, QJsonObject config)
     : sngl(source, config)
 {
-    _view.store(config.value(QStringLiteral("view")).toInt(0));
+    // The base constructor configured the engine before this kind existed;
+    // "ausp_view" is what config() hands back.
+    read_option(config, QStringLiteral("view"), QStringLiteral("ausp_view"), _view);
 }
 
 ausp::ausp() = default;

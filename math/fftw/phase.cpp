@@ -16,8 +16,10 @@ constexpr double degrees_per_radian = 57.29577951308232;
 phase::phase(varn::analog_data* source, QJsonObject config)
     : sngl(source, config)
 {
-    _view.store(config.value(QStringLiteral("view")).toInt(0));
-    _range.store(config.value(QStringLiteral("range")).toInt(0));
+    // The base constructor configured the engine before this kind existed;
+    // "phase_view" and "phase_range" are what config() hands back.
+    read_option(config, QStringLiteral("view"), QStringLiteral("phase_view"), _view);
+    read_option(config, QStringLiteral("range"), QStringLiteral("phase_range"), _range);
 }
 
 phase::phase() = default;

@@ -4,7 +4,6 @@
 #include "core/settings_description.h"
 #include "math/channel_lock.h"
 #include "math/fftw/corr.h"
-#include "math/fftw/sngl.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QtEndian>
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 
 namespace varn::math::moving {
@@ -247,7 +245,6 @@ void corr::process_fft()
         // overlap is what a window of L samples has.
         const int norm = _normalization.load() == record_length ? overlap_length : _normalization.load();
         try {
-            const std::lock_guard out(fftw::sngl::using_out_mutex);
             const auto r = fftw::corr::calculate(z, _reference, false, norm, _subtract_mean.load());
             for (size_t k = m + 1 >= l ? 0 : l - m - 1; k < n; ++k)
                 (*this)[k] = r[m + k + 1 - l];
@@ -341,7 +338,11 @@ bool corr::set_parameter(const QString& name, const QVariant& value)
     if (analog_data::set_parameter(name, value))
         return true;
     if (name == QLatin1String("normalization")) {
-        set_normalization(normalizations(value.toInt()));
+        bool ok = false;
+        const int v = value.toInt(&ok);
+        if (!ok || v < sum || v > coefficient)
+            return false;
+        set_normalization(normalizations(v));
         return true;
     }
     if (name == QLatin1String("subtract_mean")) {

@@ -164,6 +164,16 @@ TEST(fft_engine, describes_its_parameters_and_takes_its_configuration_back)
     EXPECT_EQ(p.parameter_keys().size(), 9);
     EXPECT_EQ(tail(p.parameter_keys()), (QJsonArray{"phase_view", "phase_range", "acq_time"}));
     EXPECT_TRUE(ausp().parameter_keys().isEmpty());
+
+    // A kind built from another's configuration takes its own options too.
+    ASSERT_TRUE(a.set_parameter("ausp_view", 1));
+    ASSERT_TRUE(p.set_parameter("phase_view", 1));
+    ASSERT_TRUE(p.set_parameter("phase_range", 2));
+    const ausp a_copy(rig.input, a.config());
+    const phase p_copy(rig.input, p.config());
+    EXPECT_EQ(a_copy.view(), ausp::db);
+    EXPECT_EQ(p_copy.view(), phase::deg);
+    EXPECT_EQ(p_copy.range(), phase::negative);
 }
 
 // On-bin cosines read their amplitude times the window's mean value, which

@@ -189,6 +189,9 @@ TEST(moving_corr, settings_refuse_what_they_do_not_know)
     EXPECT_TRUE(r.c->set_parameter("normalization", 3));
     EXPECT_EQ(r.c->normalization(), corr::coefficient);
     EXPECT_EQ(changed.count(), 1);
+    for (const QVariant& v : {QVariant(4), QVariant(-1), QVariant("x")})
+        EXPECT_FALSE(r.c->set_parameter("normalization", v)) << v.toString().toStdString();
+    EXPECT_EQ(r.c->normalization(), corr::coefficient);
     EXPECT_TRUE(r.c->set_parameter("subtract_mean", false));
     EXPECT_FALSE(r.c->subtract_mean());
     EXPECT_FALSE(r.c->set_parameter("window", 2.0));
