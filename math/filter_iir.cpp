@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/settings_description.h"
+#include "math/channel_lock.h"
 
 #include "iir/filter.h"
 
@@ -40,23 +41,6 @@ bool is_shelf(filter_iir::types t)
     return t == filter_iir::lowshelf || t == filter_iir::highshelf || t == filter_iir::bandshelf;
 }
 
-// Holds the device lock of a channel's tree for its lifetime.
-class device_guard
-{
-public:
-    explicit device_guard(const analog_data* channel)
-        : _channel(const_cast<analog_data*>(channel))
-    {
-        _channel->lock_device(QString());
-    }
-    ~device_guard() { _channel->unlock_device(QString()); }
-    device_guard(const device_guard&) = delete;
-    device_guard& operator=(const device_guard&) = delete;
-
-private:
-    analog_data* _channel;
-};
-
 // Sets a design's parameter block; the kit's reason when it fell back to a
 // pass-through.
 QString set_block(iir::filter& design, const std::vector<double>& block)
@@ -92,7 +76,7 @@ void filter_iir::rebuild(bool renew)
 {
     QString failure;
     {
-        const device_guard lock(this);
+        const channel_lock lock(this);
         const kinds k = _kind.load();
         if (k == undef) {
             _design.reset();
@@ -229,14 +213,14 @@ void filter_iir::set_right(double x)
 
 void filter_iir::reset() const
 {
-    const device_guard lock(this);
+    const channel_lock lock(this);
     if (_design)
         _design->reset();
 }
 
 double filter_iir::response(double f) const
 {
-    const device_guard lock(this);
+    const channel_lock lock(this);
     return _design ? std::abs(_design->response(f)) : 0.0;
 }
 
@@ -253,7 +237,7 @@ void filter_iir::set_rate(double rate)
     analog_data::set_rate(rate);
     QString failure;
     {
-        const device_guard lock(this);
+        const channel_lock lock(this);
         if (!_design)
             return;
         std::vector<double> block = _design->params();

@@ -46,7 +46,8 @@ void freq::before_copying_data(iterator first, iterator last)
         if (number < n)
             continue;
         const quint64 leaving = number - n;
-        _fronts.erase(leaving);
+        if (!_fronts.empty() && _fronts.front() == leaving)
+            _fronts.pop_front();
         _highest.leave(leaving);
         _lowest.leave(leaving);
     }
@@ -68,7 +69,7 @@ void freq::after_copying_data(iterator first, iterator last)
     for (auto it = first; it != last; ++it) {
         // The first sample after a resize has no predecessor.
         if (_counter > 0 && _previous < level && level <= *it)
-            _fronts.insert(_counter);
+            _fronts.push_back(_counter);
         ++_counter;
         _previous = *it;
     }
@@ -86,10 +87,10 @@ void freq::calculate()
     const double step = dt();
     _periods.reserve(_fronts.size());
     _periods.push_back(0.0);
-    for (auto it = std::next(_fronts.begin()); it != _fronts.end(); ++it)
-        _periods.push_back(step * double(*it - *std::prev(it)));
+    for (size_t i = 1; i < _fronts.size(); ++i)
+        _periods.push_back(step * double(_fronts[i] - _fronts[i - 1]));
     // The periods add up to the span from the first to the last crossing.
-    const double span = step * double(*_fronts.rbegin() - *_fronts.begin());
+    const double span = step * double(_fronts.back() - _fronts.front());
     _value = double(_periods.size() - 1) / span;
     _variance = mathFunctions::var(_periods.cbegin() + 1, _periods.cend());
 }

@@ -3,7 +3,7 @@
 #include "math/instant/value.h"
 #include "math/moving/extremum_queue.h"
 
-#include <set>
+#include <deque>
 
 namespace varn::math::instant {
 
@@ -59,7 +59,8 @@ private:
     // The sample taken last. Not read from the window: a stretch as long as
     // the window has overwritten it by the time the crossings are sought.
     double _previous = 0.0;
-    std::set<quint64> _fronts;
+    // Sample numbers of the crossings in the window, oldest first.
+    std::deque<quint64> _fronts;
     std::atomic<double> _dc;
     std::vector<double> _periods;
     std::atomic<double> _variance{0.0};

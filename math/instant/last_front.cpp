@@ -1,7 +1,6 @@
 #include "math/instant/last_front.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
 
 #include <cmath>
 
@@ -31,7 +30,8 @@ void last_front::calculate()
     auto src = source();
     if (!src)
         return;
-    channel_lock lock(src);
+    // Called on the delivering thread, which already holds the source's
+    // device lock.
     // The newest N samples up to the end of the source's block, in time
     // order: the block's last N, or the N − B samples before the block and
     // the whole block. The window has just completed, so it is in time order

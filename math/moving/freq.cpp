@@ -48,7 +48,7 @@ void freq::add_value(double x)
         if (level == automatic_level)
             level = offset::get_value();
         if (_previous <= level && x > level)
-            _crossings.insert(_counter);
+            _crossings.push_back(_counter);
     }
     ++_counter;
     _previous = x;
@@ -58,15 +58,15 @@ void freq::remove_value(double x)
 {
     offset::remove_value(x);
     const quint64 w = quint64(values_size());
-    if (_counter >= w)
-        _crossings.erase(_counter - w);
+    if (_counter >= w && !_crossings.empty() && _crossings.front() == _counter - w)
+        _crossings.pop_front();
 }
 
 double freq::get_value() const
 {
     if (_crossings.size() < 2)
         return 0.0;
-    const double span = double(*_crossings.rbegin() - *_crossings.begin());
+    const double span = double(_crossings.back() - _crossings.front());
     return double(_crossings.size() - 1) * get_rate() / span;
 }
 

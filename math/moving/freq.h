@@ -2,7 +2,7 @@
 
 #include "math/moving/offset.h"
 
-#include <set>
+#include <deque>
 
 namespace varn::math::moving {
 
@@ -44,8 +44,9 @@ protected:
 private:
     // Index of the incoming sample, counted since the window was emptied.
     quint64 _counter = 0;
-    // Indices of the samples in the window at which the signal crossed.
-    std::set<quint64> _crossings;
+    // Indices of the samples in the window at which the signal crossed,
+    // oldest first.
+    std::deque<quint64> _crossings;
     double _previous = 0.0;
     std::atomic<double> _dc;
 };

@@ -94,6 +94,39 @@ TEST(sliding_shape, square_wave_frequency_and_period)
     }
 }
 
+// Crossings leave with their samples: periods of 37, 50, 100 and 73 samples
+// in a window of 300, blocks of 64, against a brute-force count of the rising
+// crossings of the level in each window (a periodic signal would read right
+// even if no crossing ever left).
+TEST(sliding_shape, frequency_forgets_crossings_that_left_the_window)
+{
+    constexpr double rate = 1000.0;
+    constexpr size_t window = 300;
+    range x;
+    for (size_t k = 0; x.size() < 1600; ++k) {
+        const size_t period = std::vector<size_t>{37, 50, 100, 73}[k % 4];
+        for (size_t i = 0; i < period; ++i)
+            x.push_back(i < period / 2 ? 3.0 : 1.0);
+    }
+    x.resize(1600);
+    analog_data source(rate);
+    auto f = new moving::freq(&source, false);
+    f->set_time(window / rate);
+    f->set_dc(2.0);
+    const range out = run(source, *f, x, 64);
+    ASSERT_EQ(out.size(), x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+        std::vector<size_t> crossings;
+        for (size_t i = n + 1 >= window ? n + 1 - window : 0; i <= n; ++i)
+            if (i > 0 && x[i - 1] <= 2.0 && x[i] > 2.0)
+                crossings.push_back(i);
+        const double expected = crossings.size() < 2 ? 0.0
+                                                     : double(crossings.size() - 1) * rate
+                                                           / double(crossings.back() - crossings.front());
+        ASSERT_DOUBLE_EQ(out[n], expected) << n;
+    }
+}
+
 // "dc_type" 1 fixes the level at 0 and shows the "31_dc" row; 0 returns to
 // the automatic level. The workspace keeps the level, infinity for automatic.
 TEST(sliding_shape, level_rows_and_persistence)
