@@ -59,12 +59,7 @@ adc::adc(QObject* parent, bool synchronous)
 
 adc::~adc()
 {
-    _is_running.store(false);
-    _sleeper.wake();
-    if (QThread::currentThread() != this) {
-        wait();
-        _joined.after_wait();
-    }
+    adc::stop();
     // No block may be in delivery while the device and its inputs go, nor
     // while the ring's connections to this object are taken apart.
     _buffer->stop_thread();

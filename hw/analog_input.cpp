@@ -188,13 +188,13 @@ bool analog_input::set_parameter(const QString& name, const QVariant& value)
     if (name == QLatin1String("gain")) {
         if (!ok || !finite_positive(number))
             return false;
-        _gain.store(number);
+        set_gain(number);
         return true;
     }
     if (name == QLatin1String("offset")) {
         if (!ok || !std::isfinite(number))
             return false;
-        _offset.store(number);
+        set_offset(number);
         return true;
     }
     if (name == QLatin1String("reference")) {
@@ -204,7 +204,7 @@ bool analog_input::set_parameter(const QString& name, const QVariant& value)
         return true;
     }
     if (name == QLatin1String("inverse")) {
-        _inverting.store(value.toBool());
+        set_inverting(value.toBool());
         return true;
     }
     if (name == QLatin1String("iepe")) {

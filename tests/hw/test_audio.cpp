@@ -170,10 +170,11 @@ TEST(audio_input_device, a_writer_and_a_reader_on_their_own_threads)
     }
     writer.join();
     // Every frame whole and in order; frames go missing only with a loss
-    // reported.
+    // reported. A writer that laps the reader before its first read drops
+    // the first frames: a gap too.
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(taken.back(), frames - 1);
-    size_t gaps = 0;
+    size_t gaps = taken.front() != 0 ? 1 : 0;
     for (size_t i = 1; i < taken.size(); ++i) {
         ASSERT_GT(taken[i], taken[i - 1]) << i;
         gaps += taken[i] != taken[i - 1] + 1;
@@ -328,6 +329,7 @@ TEST(audio, dac_plays_one_sine_per_channel)
     EXPECT_NEAR(p[0].first, 1000.0, 5.0);
     EXPECT_NEAR(p[1].first, 3000.0, 5.0);
     EXPECT_GT(p[0].second, 0.5);
+    EXPECT_GT(p[1].second, 0.5);
 
     a.set_setting_value("dac", false, res);
     EXPECT_TRUE(res);
