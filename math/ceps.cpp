@@ -19,7 +19,7 @@ ceps::ceps(varn::analog_data* source)
     _engine = new fft(source);
     _engine->set_frequency(1000.0);
     set_time(1.0);
-    connect(_engine, &fft::changed, this, &ceps::data_changed);
+    connect(_engine, &fft::changed, this, &ceps::data_changed, Qt::DirectConnection);
     connect(_engine, &fft::initialized, this, &ceps::init);
     connect(_engine, &fft::frequency_changed, this, &ceps::frequency_changed);
     connect(_engine, &fft::window_changed, this, &ceps::window_changed);

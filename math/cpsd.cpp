@@ -33,6 +33,10 @@ cpsd::cpsd(fft* first, fft* second)
 
 cpsd::~cpsd()
 {
+    {
+        const channel_lock lock(_source);
+        each_engine([this](fft* e) { disconnect(e, nullptr, this, nullptr); });
+    }
     Q_EMIT deleting();
     cleanup();
     if (_owns_engines) {
@@ -43,7 +47,11 @@ cpsd::~cpsd()
 
 void cpsd::connect_engines()
 {
-    each_engine([this](fft* e) { connect(e, &fft::changed, this, &cpsd::data_changed); });
+    // Direct, as in `psd`: the pairing counts each frame as it comes. On the
+    // delivery thread sender() is not set, so each engine names itself.
+    each_engine([this](fft* e) {
+        connect(e, &fft::changed, this, [this, e] { frame_arrived(e); }, Qt::DirectConnection);
+    });
     if (_engine1)
         connect(_engine1, &fft::initialized, this, &cpsd::init);
     if (_engine0) {
@@ -143,13 +151,18 @@ void cpsd::cleanup()
 
 void cpsd::data_changed()
 {
+    frame_arrived(sender());
+}
+
+void cpsd::frame_arrived(const QObject* from)
+{
     if (!_enabled || !_engine0 || !_engine1)
         return;
     {
         const channel_lock lock(_source);
-        if (sender() == _engine0)
+        if (from == _engine0)
             ++_frames0;
-        else if (sender() == _engine1)
+        else if (from == _engine1)
             ++_frames1;
         if (_ring.empty() || _frames0 != _frames1 || _engine0->samples() != _engine1->samples())
             return;

@@ -73,6 +73,8 @@ protected:
 
 private:
     void connect_engines();
+    // A frame from one engine (or neither): counted, then paired.
+    void frame_arrived(const QObject* from);
     void cleanup();
     template <class F>
     void each_engine(F&& f) const

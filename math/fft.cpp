@@ -3,10 +3,9 @@
 #include "core/device.h"
 #include "core/make_child.h"
 #include "math/filter_iir.h"
+#include "math/fftw/plan.h"
 
 #include <QtCore/QDebug>
-
-#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +43,7 @@ private:
 
 fft::fft(varn::analog_data* source)
     : QObject(source)
+    , _plan(std::make_unique<fftw::plan>())
 {
     if (!source)
         return;
@@ -51,7 +51,6 @@ fft::fft(varn::analog_data* source)
     _device = _filter->root();
     {
         const device_lock lock(_device);
-        fftw_make_planner_thread_safe();
         set_frequency(default_frequency);
         init();
         connect(_filter, &analog_data::data_changed, this, &fft::data_changed, Qt::DirectConnection);
@@ -283,6 +282,7 @@ void fft::cleanup()
     std::vector<double>().swap(_frame);
     std::vector<double>().swap(_window_buffer);
     std::vector<double>().swap(_input);
+    _plan->reset();
     clear();
 }
 
@@ -325,10 +325,7 @@ void fft::calc()
     decimate();
     for (size_t i = 0; i < _N; ++i)
         _input[i] *= _window_buffer[i];
-    const fftw_plan plan = fftw_plan_dft_r2c_1d(
-        int(_input.size()), _input.data(), reinterpret_cast<fftw_complex*>(data()), FFTW_ESTIMATE);
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
+    _plan->r2c(_input.size(), _input.data(), data());
     if (_overlap_samples > 0)
         std::copy(_frame.end() - std::ptrdiff_t(_overlap_samples), _frame.end(), _frame.begin());
     _fill = _overlap_samples;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace varn {
@@ -17,6 +18,9 @@ class device;
 namespace varn::math {
 
 class filter_iir;
+namespace fftw {
+class plan;
+} // namespace fftw
 
 // Frame engine of the classic spectrum objects: a hidden elliptic low-pass
 // on the source, decimation by an integer factor so that the band 0 ..
@@ -127,6 +131,9 @@ private:
     size_t _fill = 0;
     size_t _overlap_samples = 0;
     std::vector<double> _input;
+    // Planned once per layout: planning per frame would run under the
+    // device lock and FFTW's process-wide planner lock.
+    std::unique_ptr<fftw::plan> _plan;
     varn::device* _device = nullptr;
     double _zero_padding = 0.0;
 };

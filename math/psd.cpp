@@ -51,6 +51,11 @@ psd::psd(fft* engine)
 
 psd::~psd()
 {
+    if (_engine) {
+        // No frame may reach a half-destroyed object from a shared engine.
+        const channel_lock lock(_source);
+        disconnect(_engine, nullptr, this, nullptr);
+    }
     Q_EMIT deleting();
     cleanup();
     if (_owns_engine)
@@ -59,7 +64,9 @@ psd::~psd()
 
 void psd::connect_engine()
 {
-    connect(_engine, &fft::changed, this, &psd::data_changed);
+    // Frames are taken on the delivery thread while the engine holds them: a
+    // block may carry several, and a queued call would see only the last.
+    connect(_engine, &fft::changed, this, &psd::data_changed, Qt::DirectConnection);
     connect(_engine, &fft::initialized, this, &psd::init);
     connect(_engine, &fft::frequency_changed, this, &psd::frequency_changed);
     connect(_engine, &fft::resolution_changed, this, &psd::resolution_changed);

@@ -24,7 +24,7 @@ rotspec::rotspec(varn::analog_data* source)
     connect(_engine, &fft::overlap_changed, this, &rotspec::overlap_changed);
     connect(_engine, &fft::progress, this, &rotspec::progress);
     connect(_engine, &fft::initialized, this, &rotspec::init);
-    connect(_engine, &fft::changed, this, &rotspec::data_changed);
+    connect(_engine, &fft::changed, this, &rotspec::data_changed, Qt::DirectConnection);
     init();
 }
 
@@ -39,17 +39,6 @@ size_t rotspec::engine_size() const
 {
     return size_t(std::max(_engine->size(), 0));
 }
-
-
-
-
-
-
-
-
-
-
-
 
 double rotspec::acq_time() const
 {

@@ -2,29 +2,20 @@
 
 #include "core/analog_data.h"
 #include "math/channel_lock.h"
+#include "math/fftw/plan.h"
 #include "math/mathFunctions.h"
 #include "math/psd.h"
-
-#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace varn::math {
 
-namespace {
-
-// Round half away from zero.
-long nearest(double x)
-{
-    return std::lround(x);
-}
-
-} // namespace
-
 spec::spec(types type, varn::analog_data* source)
     : QObject(source)
     , _source(source)
+    , _envelope_back(std::make_unique<fftw::plan>())
+    , _envelope_forward(std::make_unique<fftw::plan>())
     , _type(type)
 {
     // The engine sends from the delivery thread as soon as it exists.
@@ -54,17 +45,6 @@ spec::~spec()
     delete _psd;
     delete _engine;
 }
-
-
-
-
-
-
-
-
-
-
-
 
 varn::analog_data* spec::ad() const
 {
@@ -129,7 +109,7 @@ void spec::update_psd()
     if (_type == psd) {
         _psd = new varn::math::psd(_engine);
         _psd->set_average(_average);
-        _producer = connect(_psd, &varn::math::psd::changed, this, &spec::data_changed);
+        _producer = connect(_psd, &varn::math::psd::changed, this, &spec::data_changed, Qt::DirectConnection);
     } else {
         _producer = connect(_engine, &fft::changed, this, &spec::data_changed, Qt::DirectConnection);
     }
@@ -163,6 +143,8 @@ void spec::cleanup()
     for (auto v : {&_A, &_B, &_C})
         std::vector<std::complex<double>>().swap(*v);
     std::vector<double>().swap(_E);
+    _envelope_back->reset();
+    _envelope_forward->reset();
     clear();
 }
 
@@ -235,16 +217,10 @@ void spec::calculate_envelope(std::vector<double>& out)
         _A[k] = 2.0 * _A[k] / double(_L);
     _A[0] /= 2.0;
     std::fill(_E.begin(), _E.end(), 0.0);
-    const fftw_plan back = fftw_plan_dft_1d(int(n2), reinterpret_cast<fftw_complex*>(_A.data()),
-                                            reinterpret_cast<fftw_complex*>(_B.data()), FFTW_BACKWARD, FFTW_ESTIMATE);
-    const fftw_plan forward =
-        fftw_plan_dft_r2c_1d(int(n2), _E.data(), reinterpret_cast<fftw_complex*>(_C.data()), FFTW_ESTIMATE);
-    fftw_execute(back);
+    _envelope_back->c2c_backward(n2, _A.data(), _B.data());
     for (size_t k = 0; k < _L; ++k)
         _E[k] = std::abs(_B[k]);
-    fftw_execute(forward);
-    fftw_destroy_plan(back);
-    fftw_destroy_plan(forward);
+    _envelope_forward->r2c(n2, _E.data(), _C.data());
     calculate_ampl(_C, out, std::min(_L, out.size()));
 }
 
@@ -253,8 +229,8 @@ double spec::get_power_density(double f0, double f1)
     if (size() < 2)
         return 0.0;
     const double r = _engine->resolution();
-    const long i0 = std::max(nearest(f0 / r), 1L);
-    const long i1 = std::min(nearest(f1 / r), long(_L) - 1);
+    const long i0 = std::max(std::lround(f0 / r), 1L);
+    const long i1 = std::min(std::lround(f1 / r), long(_L) - 1);
     const long lo = std::max(std::min(i0, i1), 1L);
     const long hi = std::max(i0, i1);
     double sum = 0.0;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <complex>
+#include <memory>
 #include <vector>
 
 namespace varn {
@@ -17,6 +18,9 @@ class analog_data;
 namespace varn::math {
 
 class psd;
+namespace fftw {
+class plan;
+} // namespace fftw
 
 // The spectrum of views and scripts: amplitude, envelope, phase or power
 // spectral density of one channel, one value per line, averaged over the
@@ -113,6 +117,9 @@ private:
     varn::math::psd* _psd = nullptr;
     std::vector<std::complex<double>> _A;
     std::vector<double> _E;
+    // The envelope's two transforms, planned once per layout.
+    std::unique_ptr<fftw::plan> _envelope_back;
+    std::unique_ptr<fftw::plan> _envelope_forward;
     types _type = undef;
     QMetaObject::Connection _producer;
 };

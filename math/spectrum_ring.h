@@ -51,8 +51,6 @@ private:
     bool _full = false;
 };
 
-// Without averaging the frame is the result already.
-
 // Mean of the slots written so far, each term divided before it is added.
 template <class T>
 void running_mean(const spectrum_ring<T>& ring, std::vector<T>& result)

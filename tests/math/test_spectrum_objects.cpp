@@ -6,12 +6,14 @@
 #include "spectrum_rig.h"
 #include "support/python_oracle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <thread>
 
 using varn::math::cpsd;
 using varn::math::fft;
@@ -253,6 +255,24 @@ TEST(cpsd, agrees_with_scipy_csd_for_correlated_noise)
     ASSERT_GE(changed.count(), 1);
     for (size_t k = 0; k < 100; ++k)
         EXPECT_NEAR(c[k].imag(), 0.0, 1e-12 * std::abs(c[k])) << "a channel against itself " << k;
+}
+
+TEST(psd, frames_of_a_block_delivered_on_another_thread_all_count)
+{
+    // A device delivers on its own thread, often several frames in a block:
+    // each frame must be taken while the engine still holds it.
+    spectrum_rig rig(2000.0);
+    psd p(rig.input());
+    full_band(p);
+    const auto x = white_noise(1800, 13);
+    std::thread delivery([&] { rig.deliver(x); });
+    delivery.join();
+    QCoreApplication::processEvents();
+
+    const auto expected = scipy_density(x, x);
+    ASSERT_EQ(expected.size(), 200u);
+    for (size_t k = 0; k < 100; ++k)
+        EXPECT_NEAR(p[k], expected[2 * k], 1e-9 * expected[2 * k]) << k;
 }
 
 TEST(spec, a_new_rate_reaches_the_engine)
