@@ -331,7 +331,6 @@ void player::run()
     const double dt = 1.0 / rate;
     const size_t channels = size_t(_count_ai);
     size_t pos = 0;
-    size_t sent = 0;
     uint64_t read = 0;
     _play_time.store(0.0);
     _file_time.store(0.0);
@@ -401,7 +400,6 @@ void player::run()
             deliver(block, kept);
         _play_time.store(_play_time.load() + double(n) * dt);
         _file_time.store(double(pos) * dt);
-        sent += n;
         // A run ends when reading has finished, whatever frames were hoped
         // for: a target beyond the recording must not keep it going.
         if (finished) {

@@ -263,18 +263,21 @@ void player_file_wav::convert(const char* bytes, double* out, size_t values) con
     }
 }
 
-bool player_file_wav::read_frames(std::vector<char>& bytes, size_t& count, bool cyclic, bool rewind)
+bool player_file_wav::read_frames(size_t& count, bool cyclic, bool rewind)
 {
     const uint64_t align = _block_align;
     const uint64_t end = _data_pos + samples() * align;
-    bytes.assign(size_t(align * count), 0);
+    // Only the frames read are converted: the block needs room, not zeros.
+    if (_bytes.size() < size_t(align * count))
+        _bytes.resize(size_t(align * count));
+    char* const bytes = _bytes.data();
     size_t read = 0;
     while (read < count) {
         const uint64_t position = uint64_t(_file->pos());
         const uint64_t available = position < end ? (end - position) / align : 0;
         const bool short_of_end = available < count - read;
         const uint64_t wanted = short_of_end ? available : count - read;
-        const qint64 got = _file->read(bytes.data() + read * align, qint64(wanted * align));
+        const qint64 got = _file->read(bytes + read * align, qint64(wanted * align));
         if (got < 0) {
             count = read;
             return false;
@@ -303,7 +306,7 @@ bool player_file_wav::get_data(double* out, size_t& pos, size_t& count, bool cyc
     }
     std::lock_guard lock(_mutex);
     _file->seek(qint64(_data_pos + uint64_t(_block_align) * pos));
-    if (!read_frames(_bytes, count, cyclic, false))
+    if (!read_frames(count, cyclic, false))
         return false;
     convert(_bytes.data(), out, count * size_t(_channels));
     const bool at_end = uint64_t(_file->pos()) >= data_end();
@@ -320,15 +323,15 @@ bool player_file_wav::get_data(double* out, size_t& count, bool cyclic, bool& mo
         more = false;
         return true;
     }
+    std::lock_guard lock(_mutex);
     if (uint64_t(_file->pos()) < _data_pos)
         _file->seek(qint64(_data_pos));
     const size_t wanted = count;
-    std::vector<char> bytes;
-    if (!read_frames(bytes, count, cyclic, true))
+    if (!read_frames(count, cyclic, true))
         return false;
     if (count < wanted)
         more = false;
-    convert(bytes.data(), out, count * size_t(_channels));
+    convert(_bytes.data(), out, count * size_t(_channels));
     return true;
 }
 

@@ -46,11 +46,12 @@ private:
     // Byte offset after the last whole frame of the data.
     uint64_t data_end() const;
     void convert(const char* bytes, double* out, size_t values) const;
-    // Reads up to `count` frames from the file's position into `bytes`,
-    // going on from the data start at the end with `cyclic`; `rewind` puts a
-    // non-cyclic read that met the end back at the start. `count` becomes
-    // the frames read; false when the file refused to be read.
-    bool read_frames(std::vector<char>& bytes, size_t& count, bool cyclic, bool rewind);
+    // Reads up to `count` frames from the file's position into the scratch
+    // block, going on from the data start at the end with `cyclic`; `rewind`
+    // puts a non-cyclic read that met the end back at the start. `count`
+    // becomes the frames read; false when the file refused to be read. The
+    // caller holds the reader's lock.
+    bool read_frames(size_t& count, bool cyclic, bool rewind);
 
     quint16 _format_tag = 0;
     quint16 _block_align = 0;

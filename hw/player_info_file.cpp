@@ -1,8 +1,11 @@
 #include "hw/player_info_file.h"
 
+#include "core/logger.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QSaveFile>
 
 #include <algorithm>
 
@@ -169,10 +172,18 @@ void player_info_file::clear(bool save)
 
 void player_info_file::save()
 {
-    QFile file(_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(QJsonDocument(_data).toJson(QJsonDocument::Indented));
+    // Written beside and then put in place, so that a full disk or a crash
+    // mid-write never leaves the user's ranges and calibration half gone.
+    QSaveFile file(_path);
+    file.setDirectWriteFallback(true);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved) {
+        // A failed write leaves the file uncommitted.
+        file.write(QJsonDocument(_data).toJson(QJsonDocument::Indented));
+        saved = file.commit();
+    }
+    if (!saved)
+        logger::warning(QStringLiteral("player"), tr("cannot save \"%1\": %2").arg(_path, file.errorString()));
 }
 
 } // namespace varn::hw

@@ -46,9 +46,14 @@ void recorder_csv::write(double value)
     const uint64_t count = channels().size();
     if (count != 0 && _values_written % count == 0) {
         const double row = double(_values_written / count);
-        _text += '\n' + number(row / rate()) + ';';
+        _text += '\n';
+        _text += number(row / rate());
+        _text += ';';
     }
-    _text += number(value) + ';';
+    // Appended piece by piece: this runs for every value, under the device
+    // lock, and a concatenation would build a temporary each time.
+    _text += number(value);
+    _text += ';';
     ++_values_written;
     if (_text.size() >= flush_size)
         flush_text();

@@ -29,9 +29,19 @@ QByteArray lj(const char* text, int width)
 
 // Exponent notation with five decimals, right-justified in 13 characters:
 // 0.001 is "  1.00000e-03".
+void append_e13(QByteArray& out, double v)
+{
+    const QByteArray text = QByteArray::number(v, 'e', 5);
+    if (text.size() < 13)
+        out.append(13 - text.size(), ' ');
+    out += text;
+}
+
 QByteArray e13(double v)
 {
-    return QByteArray::number(v, 'e', 5).rightJustified(13, ' ');
+    QByteArray text;
+    append_e13(text, v);
+    return text;
 }
 
 // An axis line: 0 or 17 rj10, three zeros rj5, then the label and the unit.
@@ -145,7 +155,8 @@ void recorder_unv::write(double value)
         return;
     }
     QByteArray& buffer = _buffers[c];
-    buffer += e13(value);
+    // In place: this runs for every value, under the device lock.
+    append_e13(buffer, value);
     if ((buffer.size() + 1) % line_size == 0)
         buffer += '\n';
     if (buffer.size() % (line_size * lines_per_write) == 0)

@@ -7,9 +7,9 @@ namespace varn::hw {
 // Writes WAVE files of float32 samples: a RIFF head with a JUNK chunk of
 // this system's metadata (creation time, first frame, recording id, samples
 // step), a ds64 chunk with the 64-bit sizes, an IEEE-float fmt chunk and an
-// open-ended data chunk. The sizes are brought up to date once per second
-// of data and when the file is finished, so the file is readable at every
-// moment.
+// open-ended data chunk. The sizes in ds64 are brought up to date every
+// rate() values (a second of one channel) and when the file is finished, so
+// the file is readable at every moment.
 class VARN_HW_EXPORT recorder_wav : public recorder
 {
 public:

@@ -79,3 +79,13 @@ TEST(player_info_file, ranges_are_stored_sorted_and_saved)
     player_info_file(rec).get_ranges(std::back_inserter(stored));
     EXPECT_EQ(stored, sorted);
 }
+
+TEST(player_info_file, a_sidecar_that_cannot_be_saved_is_reported)
+{
+    log_capture log;
+    QTemporaryDir dir;
+    player_info_file info(dir.filePath(QStringLiteral("gone/rec.wav")));
+    info.set_comment(QStringLiteral("c"), true);
+    EXPECT_EQ(log.lines_matching(QStringLiteral("cannot save")), 1);
+    EXPECT_FALSE(QFile::exists(info.path()));
+}
