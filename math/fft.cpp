@@ -2,6 +2,7 @@
 
 #include "core/device.h"
 #include "core/make_child.h"
+#include "math/channel_lock.h"
 #include "math/filter_iir.h"
 #include "math/fftw/plan.h"
 
@@ -17,28 +18,6 @@ namespace {
 
 constexpr double default_frequency = 200.0;
 
-// Holds the device lock of the engine's tree for a scope.
-class device_lock
-{
-public:
-    explicit device_lock(varn::device* d)
-        : _d(d)
-    {
-        if (_d)
-            _d->lock_ai(QString());
-    }
-    ~device_lock()
-    {
-        if (_d)
-            _d->unlock_ai(QString());
-    }
-    device_lock(const device_lock&) = delete;
-    device_lock& operator=(const device_lock&) = delete;
-
-private:
-    varn::device* _d;
-};
-
 } // namespace
 
 fft::fft(varn::analog_data* source)
@@ -50,7 +29,7 @@ fft::fft(varn::analog_data* source)
     _filter = make_child<filter_iir>(source, true);
     _device = _filter->root();
     {
-        const device_lock lock(_device);
+        const channel_lock lock(_device);
         set_frequency(default_frequency);
         init();
         connect(_filter, &analog_data::data_changed, this, &fft::data_changed, Qt::DirectConnection);
@@ -67,7 +46,7 @@ fft::~fft()
     {
         // No delivery is in flight while the lock is held, and none reaches
         // the engine once it is disconnected.
-        const device_lock lock(_device);
+        const channel_lock lock(_device);
         cleanup();
         if (_filter) {
             disconnect(_filter, nullptr, this, nullptr);
@@ -107,7 +86,7 @@ const std::vector<double>* fft::window_data() const
 void fft::set_frequency(double f)
 {
     {
-        const device_lock lock(_device);
+        const channel_lock lock(_device);
         const double half = rate() / 2.0;
         const double value = std::min(f, half);
         if (!(std::abs(_frequency - value) > 1e-9 && value <= half && value > 0.0))
@@ -128,7 +107,7 @@ void fft::set_frequency(double f)
 void fft::set_resolution(double r)
 {
     {
-        const device_lock lock(_device);
+        const channel_lock lock(_device);
         if (!(std::abs(_resolution - r) > 1e-9 && r < _half_decimated_rate && r > 0.0 && r >= rate() / max_frame))
             return;
         _resolution = _decimated_rate / std::trunc(_decimated_rate / r);
@@ -141,7 +120,7 @@ void fft::set_resolution(double r)
 void fft::set_lines(int n)
 {
     {
-        const device_lock lock(_device);
+        const channel_lock lock(_device);
         if (n == _lines || n <= 0)
             return;
         set_resolution(_frequency / n);
@@ -154,7 +133,7 @@ void fft::set_overlap(int v)
     if (v == _overlap || v < 0 || v > 99)
         return;
     {
-        const device_lock lock(_device);
+        const channel_lock lock(_device);
         _overlap = v;
         init();
     }
@@ -166,7 +145,7 @@ void fft::set_window(windows w)
     if (w == _window)
         return;
     {
-        const device_lock lock(_device);
+        const channel_lock lock(_device);
         _window = w;
         init();
     }
@@ -178,7 +157,7 @@ void fft::set_zero_padding_coef(double c)
     // A negative coefficient would shorten the transform below a frame.
     if (!(std::abs(c - _zero_padding) > 1e-9) || !(c >= 0.0))
         return;
-    const device_lock lock(_device);
+    const channel_lock lock(_device);
     _zero_padding = c;
     init();
 }
@@ -187,7 +166,7 @@ void fft::set_rate(double value)
 {
     if (_filter)
         static_cast<varn::analog_data*>(_filter)->set_rate(value);
-    const device_lock lock(_device);
+    const channel_lock lock(_device);
     if (rate() > 0.0 && _frequency > 0.0) {
         // The decimation factor belongs to the old rate: fit the band anew.
         const double f = _frequency;
@@ -201,7 +180,7 @@ void fft::set_rate(double value)
 void fft::reset_ad()
 {
     qDebug() << "reseting filter ad";
-    const device_lock lock(_device);
+    const channel_lock lock(_device);
     _filter = nullptr;
 }
 
@@ -230,7 +209,7 @@ double fft::window_value(windows w, size_t l, size_t n)
 void fft::init()
 {
     {
-        const device_lock lock(_device);
+        const channel_lock lock(_device);
         cleanup();
         const double r = rate();
         if (r <= 0.0) {
@@ -278,7 +257,7 @@ void fft::init()
 
 void fft::cleanup()
 {
-    const device_lock lock(_device);
+    const channel_lock lock(_device);
     std::vector<double>().swap(_frame);
     std::vector<double>().swap(_window_buffer);
     std::vector<double>().swap(_input);
@@ -288,7 +267,7 @@ void fft::cleanup()
 
 void fft::data_changed()
 {
-    const device_lock lock(_device);
+    const channel_lock lock(_device);
     if (!_filter || _F == 0 || _size == 0)
         return;
     const size_t n = _filter->size();
