@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device.h"
+#include "core/device_lock.h"
 
 #include <utility>
 
@@ -15,21 +16,7 @@ namespace varn {
 template <class T, class P, class... A>
 T* make_child(P* parent, A&&... args)
 {
-    struct guard
-    {
-        device* d;
-        explicit guard(device* dev)
-            : d(dev)
-        {
-            if (d)
-                d->lock_ai();
-        }
-        ~guard()
-        {
-            if (d)
-                d->unlock_ai();
-        }
-    } lock(parent ? parent->root() : nullptr);
+    const device_lock lock(parent);
     return new T(parent, std::forward<A>(args)...);
 }
 

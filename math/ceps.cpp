@@ -1,7 +1,7 @@
 #include "math/ceps.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 
 #include <fftw3.h>
 
@@ -15,7 +15,7 @@ ceps::ceps(varn::analog_data* source)
     : QObject(source)
     , _source(source)
 {
-    const channel_lock lock(source);
+    const device_lock lock(source);
     _engine = new fft(source);
     _engine->set_frequency(1000.0);
     set_time(1.0);
@@ -76,7 +76,7 @@ void ceps::set_time(double t)
 void ceps::init()
 {
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         cleanup();
         _L = size_t(std::max(_engine->size(), 0));
         assign(_L, 0.0);
@@ -87,7 +87,7 @@ void ceps::init()
 
 void ceps::cleanup()
 {
-    const channel_lock lock(_source);
+    const device_lock lock(_source);
     std::vector<std::complex<double>>().swap(_log_spectrum);
     std::vector<double>().swap(*this);
 }
@@ -97,7 +97,7 @@ void ceps::data_changed()
     if (!_enabled)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         before_updating();
         calculate();
         after_updating();

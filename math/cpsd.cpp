@@ -1,7 +1,7 @@
 #include "math/cpsd.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/psd.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ cpsd::cpsd(varn::analog_data* first, varn::analog_data* second)
     , _source(first)
     , _owns_engines(true)
 {
-    const channel_lock lock(first);
+    const device_lock lock(first);
     _engine0 = new fft(first);
     _engine1 = new fft(second);
     init();
@@ -34,7 +34,7 @@ cpsd::cpsd(fft* first, fft* second)
 cpsd::~cpsd()
 {
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         each_engine([this](fft* e) { disconnect(e, nullptr, this, nullptr); });
     }
     Q_EMIT deleting();
@@ -110,7 +110,7 @@ void cpsd::set_average(int n)
     if (n == _average || n < 1)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         _average = n;
     }
     init();
@@ -127,7 +127,7 @@ void cpsd::init()
     if (!_engine0 && !_engine1)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         cleanup();
         _L = 0;
         each_engine([this](fft* e) { _L = std::max(_L, size_t(std::max(e->size(), 0))); });
@@ -143,7 +143,7 @@ void cpsd::init()
 
 void cpsd::cleanup()
 {
-    const channel_lock lock(_source);
+    const device_lock lock(_source);
     _ring.release();
     _out = nullptr;
     clear();
@@ -159,7 +159,7 @@ void cpsd::frame_arrived(const QObject* from)
     if (!_enabled || !_engine0 || !_engine1)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         if (from == _engine0)
             ++_frames0;
         else if (from == _engine1)

@@ -1,7 +1,7 @@
 #include "math/delta_phase_spec.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/spec.h"
 
 #include <cmath>
@@ -13,7 +13,7 @@ delta_phase_spec::delta_phase_spec(varn::analog_data* first, varn::analog_data* 
     : _second(second)
 {
     {
-        const channel_lock lock(second);
+        const device_lock lock(second);
         _a = new spec(spec::phase, first);
         _b = new spec(spec::phase, second);
         for (auto s : {_a, _b}) {
@@ -37,7 +37,7 @@ delta_phase_spec::~delta_phase_spec()
 
 void delta_phase_spec::set_band(double f)
 {
-    const channel_lock lock(_second);
+    const device_lock lock(_second);
     _a->set_frequency(f);
     _b->set_frequency(f);
 }
@@ -71,7 +71,7 @@ void delta_phase_spec::set_resolution(double r)
     if (!both())
         return;
     {
-        const channel_lock lock(_second);
+        const device_lock lock(_second);
         _a->set_resolution(r);
         _b->set_resolution(r);
     }
@@ -88,7 +88,7 @@ void delta_phase_spec::set_overlap(int n)
     if (!both())
         return;
     {
-        const channel_lock lock(_second);
+        const device_lock lock(_second);
         _a->set_overlap(n);
         _b->set_overlap(n);
     }
@@ -109,7 +109,7 @@ void delta_phase_spec::calculate()
         ++_count_b;
     if (!both() || _count_a != _count_b || _a->samples() != _b->samples())
         return;
-    const channel_lock lock(_second);
+    const device_lock lock(_second);
     if (_frequency == 0.0)
         return;
     const auto k = size_t(std::lround(_frequency / _a->resolution()));

@@ -2,7 +2,7 @@
 
 #include "core/device.h"
 #include "core/make_child.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/filter_iir.h"
 #include "math/fftw/plan.h"
 
@@ -29,7 +29,7 @@ fft::fft(varn::analog_data* source)
     _filter = make_child<filter_iir>(source, true);
     _device = _filter->root();
     {
-        const channel_lock lock(_device);
+        const device_lock lock(_device);
         set_frequency(default_frequency);
         init();
         connect(_filter, &analog_data::data_changed, this, &fft::data_changed, Qt::DirectConnection);
@@ -46,7 +46,7 @@ fft::~fft()
     {
         // No delivery is in flight while the lock is held, and none reaches
         // the engine once it is disconnected.
-        const channel_lock lock(_device);
+        const device_lock lock(_device);
         cleanup();
         if (_filter) {
             disconnect(_filter, nullptr, this, nullptr);
@@ -86,7 +86,7 @@ const std::vector<double>* fft::window_data() const
 void fft::set_frequency(double f)
 {
     {
-        const channel_lock lock(_device);
+        const device_lock lock(_device);
         const double half = rate() / 2.0;
         const double value = std::min(f, half);
         if (!(std::abs(_frequency - value) > 1e-9 && value <= half && value > 0.0))
@@ -107,7 +107,7 @@ void fft::set_frequency(double f)
 void fft::set_resolution(double r)
 {
     {
-        const channel_lock lock(_device);
+        const device_lock lock(_device);
         if (!(std::abs(_resolution - r) > 1e-9 && r < _half_decimated_rate && r > 0.0 && r >= rate() / max_frame))
             return;
         _resolution = _decimated_rate / std::trunc(_decimated_rate / r);
@@ -120,7 +120,7 @@ void fft::set_resolution(double r)
 void fft::set_lines(int n)
 {
     {
-        const channel_lock lock(_device);
+        const device_lock lock(_device);
         if (n == _lines || n <= 0)
             return;
         set_resolution(_frequency / n);
@@ -133,7 +133,7 @@ void fft::set_overlap(int v)
     if (v == _overlap || v < 0 || v > 99)
         return;
     {
-        const channel_lock lock(_device);
+        const device_lock lock(_device);
         _overlap = v;
         init();
     }
@@ -145,7 +145,7 @@ void fft::set_window(windows w)
     if (w == _window)
         return;
     {
-        const channel_lock lock(_device);
+        const device_lock lock(_device);
         _window = w;
         init();
     }
@@ -157,7 +157,7 @@ void fft::set_zero_padding_coef(double c)
     // A negative coefficient would shorten the transform below a frame.
     if (!(std::abs(c - _zero_padding) > 1e-9) || !(c >= 0.0))
         return;
-    const channel_lock lock(_device);
+    const device_lock lock(_device);
     _zero_padding = c;
     init();
 }
@@ -166,7 +166,7 @@ void fft::set_rate(double value)
 {
     if (_filter)
         static_cast<varn::analog_data*>(_filter)->set_rate(value);
-    const channel_lock lock(_device);
+    const device_lock lock(_device);
     if (rate() > 0.0 && _frequency > 0.0) {
         // The decimation factor belongs to the old rate: fit the band anew.
         const double f = _frequency;
@@ -180,7 +180,7 @@ void fft::set_rate(double value)
 void fft::reset_ad()
 {
     qDebug() << "reseting filter ad";
-    const channel_lock lock(_device);
+    const device_lock lock(_device);
     _filter = nullptr;
 }
 
@@ -209,7 +209,7 @@ double fft::window_value(windows w, size_t l, size_t n)
 void fft::init()
 {
     {
-        const channel_lock lock(_device);
+        const device_lock lock(_device);
         cleanup();
         const double r = rate();
         if (r <= 0.0) {
@@ -257,7 +257,7 @@ void fft::init()
 
 void fft::cleanup()
 {
-    const channel_lock lock(_device);
+    const device_lock lock(_device);
     std::vector<double>().swap(_frame);
     std::vector<double>().swap(_window_buffer);
     std::vector<double>().swap(_input);
@@ -267,7 +267,7 @@ void fft::cleanup()
 
 void fft::data_changed()
 {
-    const channel_lock lock(_device);
+    const device_lock lock(_device);
     if (!_filter || _F == 0 || _size == 0)
         return;
     const size_t n = _filter->size();

@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "core/settings_description.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 
 #include "iir/filter.h"
 
@@ -76,7 +76,7 @@ void filter_iir::rebuild(bool renew)
 {
     QString failure;
     {
-        const channel_lock lock(this);
+        const device_lock lock(this);
         const kinds k = _kind.load();
         if (k == undef) {
             _design.reset();
@@ -213,14 +213,14 @@ void filter_iir::set_right(double x)
 
 void filter_iir::reset() const
 {
-    const channel_lock lock(this);
+    const device_lock lock(this);
     if (_design)
         _design->reset();
 }
 
 double filter_iir::response(double f) const
 {
-    const channel_lock lock(this);
+    const device_lock lock(this);
     return _design ? std::abs(_design->response(f)) : 0.0;
 }
 
@@ -237,7 +237,7 @@ void filter_iir::set_rate(double rate)
     analog_data::set_rate(rate);
     QString failure;
     {
-        const channel_lock lock(this);
+        const device_lock lock(this);
         if (!_design)
             return;
         std::vector<double> block = _design->params();

@@ -1,7 +1,7 @@
 #include "math/octv.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/mathFunctions.h"
 #include "math/spec.h"
 
@@ -14,7 +14,7 @@ octv::octv(varn::analog_data* source)
     : QObject(source)
     , _source(source)
 {
-    const channel_lock lock(source);
+    const device_lock lock(source);
     _spectrum = new spec(spec::ausp, source);
     _spectrum->set_window(fft::blackman);
     _spectrum->set_unit(varn::units::unit);
@@ -126,7 +126,7 @@ void octv::init()
     _spectrum->set_frequency(_centres.empty() ? 0.0 : _upper * _centres.back());
     {
         // The spectrum may be written on the delivery thread meanwhile.
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         calculate();
     }
     Q_EMIT initialized();
@@ -177,7 +177,7 @@ void octv::calculate()
 void octv::spec_changed()
 {
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         calculate();
     }
     Q_EMIT changed();

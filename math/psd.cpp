@@ -1,7 +1,7 @@
 #include "math/psd.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 
 #include <algorithm>
 #include <complex>
@@ -32,7 +32,7 @@ psd::psd(varn::analog_data* source)
     , _source(source)
     , _owns_engine(true)
 {
-    const channel_lock lock(source);
+    const device_lock lock(source);
     _engine = new fft(source);
     init();
     connect_engine();
@@ -53,7 +53,7 @@ psd::~psd()
 {
     if (_engine) {
         // No frame may reach a half-destroyed object from a shared engine.
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         disconnect(_engine, nullptr, this, nullptr);
     }
     Q_EMIT deleting();
@@ -131,7 +131,7 @@ void psd::set_average(int n)
     if (n == _average || n < 1)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         _average = n;
     }
     init();
@@ -148,7 +148,7 @@ void psd::init()
     if (!_engine)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         cleanup();
         _L = size_t(std::max(_engine->size(), 0));
         _window_power = window_power(_engine);
@@ -162,7 +162,7 @@ void psd::init()
 
 void psd::cleanup()
 {
-    const channel_lock lock(_source);
+    const device_lock lock(_source);
     _ring.release();
     _out = nullptr;
     clear();
@@ -173,7 +173,7 @@ void psd::data_changed()
     if (!_enabled)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         if (_ring.empty() || !_engine)
             return;
         before_updating();

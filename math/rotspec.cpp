@@ -1,7 +1,7 @@
 #include "math/rotspec.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ rotspec::rotspec(varn::analog_data* source)
     : QObject(source)
     , _source(source)
 {
-    const channel_lock lock(source);
+    const device_lock lock(source);
     _engine = new fft(source);
     _order_max = engine_size();
     _search_freq = _engine->frequency() * 0.25;
@@ -59,7 +59,7 @@ void rotspec::set_average(int n)
     if (n == _average || n <= 0)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         _average = n;
     }
     init();
@@ -79,7 +79,7 @@ void rotspec::set_search_freq(double f)
     if (!(std::abs(f - _search_freq) > 1e-9 && f <= _engine->frequency()))
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         _search_freq = f;
         _rotation_line = size_t(std::max(f / _engine->resolution(), 0.0));
     }
@@ -92,7 +92,7 @@ void rotspec::set_order_max(size_t n)
     if (n == _order_max || n > engine_size() || n == 0)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         _order_max = n;
     }
     Q_EMIT order_max_changed();
@@ -110,7 +110,7 @@ void rotspec::set_search_type(search_types t)
         const size_t s = engine_size();
         if (s != _order_max && s != 0) {
             {
-                const channel_lock lock(_source);
+                const device_lock lock(_source);
                 _order_max = s;
             }
             Q_EMIT order_max_changed();
@@ -134,7 +134,7 @@ void rotspec::set_freq_idx(size_t i)
     if (i == _rotation_line || i == 0 || i >= engine_size())
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         _rotation_line = i;
         _search_freq = _engine->resolution() * double(i);
     }
@@ -146,7 +146,7 @@ void rotspec::init()
 {
     bool clipped = false;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         cleanup();
         if (_search_freq > _engine->frequency()) {
             _search_freq = _engine->frequency();
@@ -173,7 +173,7 @@ void rotspec::init()
 
 void rotspec::cleanup()
 {
-    const channel_lock lock(_source);
+    const device_lock lock(_source);
     _ring.release();
     _out = nullptr;
     clear();
@@ -184,7 +184,7 @@ void rotspec::data_changed()
     if (!_enabled)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         if (_ring.empty())
             return;
         before_updating();

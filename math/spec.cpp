@@ -1,7 +1,7 @@
 #include "math/spec.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/fftw/plan.h"
 #include "math/mathFunctions.h"
 #include "math/psd.h"
@@ -19,7 +19,7 @@ spec::spec(types type, varn::analog_data* source)
     , _type(type)
 {
     // The engine sends from the delivery thread as soon as it exists.
-    const channel_lock lock(source);
+    const device_lock lock(source);
     _engine = new fft(source);
     connect(_engine, &fft::initialized, this, &spec::init, Qt::DirectConnection);
     connect(_engine, &fft::frequency_changed, this, &spec::frequency_changed);
@@ -37,7 +37,7 @@ spec::spec(types type, varn::analog_data* source)
 spec::~spec()
 {
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         disconnect(_engine, nullptr, this, nullptr);
     }
     Q_EMIT deleting();
@@ -56,7 +56,7 @@ void spec::set_average(int n)
     if (n == _average || n <= 0)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         _average = n;
     }
     init();
@@ -74,7 +74,7 @@ void spec::set_unit(varn::units u)
 void spec::set_type(types t)
 {
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         _type = t;
     }
     update_psd();
@@ -102,7 +102,7 @@ void spec::set_rate(double value)
 
 void spec::update_psd()
 {
-    const channel_lock lock(_source);
+    const device_lock lock(_source);
     disconnect(_producer);
     delete _psd;
     _psd = nullptr;
@@ -118,7 +118,7 @@ void spec::update_psd()
 void spec::init()
 {
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         cleanup();
         _L = size_t(std::max(_engine->size(), 0));
         _ring.build(_average, _L);
@@ -137,7 +137,7 @@ void spec::init()
 
 void spec::cleanup()
 {
-    const channel_lock lock(_source);
+    const device_lock lock(_source);
     _ring.release();
     _out = nullptr;
     for (auto v : {&_A, &_B, &_C})
@@ -153,7 +153,7 @@ void spec::data_changed()
     if (!_enabled)
         return;
     {
-        const channel_lock lock(_source);
+        const device_lock lock(_source);
         if (_ring.empty())
             return;
         before_updating();

@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "core/settings_description.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 
 #include <cmath>
 
@@ -20,7 +20,7 @@ taps_channel::~taps_channel()
 
 void taps_channel::init()
 {
-    channel_lock lock(this);
+    device_lock lock(this);
     _stages.assign(size_t(taps()), 0.0);
 }
 

@@ -1,7 +1,7 @@
 #include "math/thd_filters.h"
 
 #include "core/make_child.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/filter_iir.h"
 
 namespace varn::math {
@@ -28,7 +28,7 @@ double thd_filters::harmonic_width() const
 
 void thd_filters::build(filter_iir* a)
 {
-    channel_lock lock(a);
+    device_lock lock(a);
     analysis = a;
     a->set_kind(filter_iir::butterworth);
     a->set_type(filter_iir::bandpass);
@@ -43,7 +43,7 @@ void thd_filters::build(filter_iir* a)
 
 void thd_filters::tune() const
 {
-    channel_lock lock(analysis);
+    device_lock lock(analysis);
     for (auto f : {analysis, pass, stop})
         f->set_order(order);
     analysis->set_frequency(analysis_centre());

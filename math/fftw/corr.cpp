@@ -3,7 +3,7 @@
 #include "core/analog_data.h"
 #include "core/logger.h"
 #include "core/settings_description.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/fftw/idle.h"
 #include "math/fftw/make_engine.h"
 
@@ -155,7 +155,7 @@ void corr::init(const QJsonObject& config)
     if (!e0 || !e1)
         return;
     {
-        const channel_lock lock(common_device());
+        const device_lock lock(common_device());
         _busy.store(true);
         for (const auto& key : own_keys)
             if (config.contains(key))
@@ -189,7 +189,7 @@ bool corr::set_parameter(const QString& key, const QVariant& value)
     }
     bool r = false;
     {
-        const channel_lock lock(common_device());
+        const device_lock lock(common_device());
         _busy.store(true);
         r = set_option(key, value);
         if (r)

@@ -3,7 +3,7 @@
 #include "core/analog_data.h"
 #include "core/device.h"
 #include "core/logger.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/fftw/sngl.h"
 
 #include <iterator>
@@ -41,7 +41,7 @@ dbl::dbl(analog_data* source0, analog_data* source1, QJsonObject config, sngl* e
     }
     auto d = source0->root();
     _device.store(d);
-    const channel_lock lock(common_device());
+    const device_lock lock(common_device());
     analog_data* sources[]{source0, source1};
     sngl* engines[]{engine0, engine1};
     for (int side = 0; side < 2; ++side) {
@@ -81,7 +81,7 @@ void dbl::detach()
 {
     if (_detached)
         return;
-    const channel_lock lock(common_device());
+    const device_lock lock(common_device());
     _detached = true;
     disconnect_engines();
     if (auto d = _device.load())
@@ -144,7 +144,7 @@ void dbl::set_source(int side, analog_data* source, const QJsonObject& config)
         disconnect(old, nullptr, this, nullptr);
     _device.store(d);
     {
-        const channel_lock lock(common_device());
+        const device_lock lock(common_device());
         mine->set_source(source, config);
         // The other engine follows onto this channel unless it is on the
         // device already: both must be fed by one delivery.
@@ -212,7 +212,7 @@ bool dbl::set_parameter(const QString& key, const QVariant& value)
     auto e1 = fft1();
     if (!e0 || !e1)
         return false;
-    const channel_lock lock(common_device());
+    const device_lock lock(common_device());
     if (!e0->set_parameter(key, value))
         return false;
     e1->set_parameter(key, value);
@@ -228,7 +228,7 @@ void dbl::init(const QJsonObject& config)
     auto e1 = fft1();
     if (!e0 || !e1)
         return;
-    const channel_lock lock(common_device());
+    const device_lock lock(common_device());
     e0->init(config);
     e1->init(config);
     _avg.store(e0->avg());
@@ -279,7 +279,7 @@ double dbl::progress() const
 
 QJsonArray dbl::data() const
 {
-    const channel_lock lock(common_device());
+    const device_lock lock(common_device());
     QJsonArray result;
     for (double v : static_cast<const std::vector<double>&>(*this))
         result.append(v);
@@ -293,7 +293,7 @@ void dbl::restart(F action)
     auto e1 = fft1();
     if (!e0 || !e1)
         return;
-    const channel_lock lock(common_device());
+    const device_lock lock(common_device());
     action(e0);
     action(e1);
     init();
@@ -383,7 +383,7 @@ void dbl::fft_inited()
 
 void dbl::fft_deleted(int side)
 {
-    const channel_lock lock(common_device());
+    const device_lock lock(common_device());
     disconnect_engines();
     _fft[side].store(nullptr);
     // The survivor is still ours, but no longer part of a pair.

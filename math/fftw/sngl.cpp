@@ -123,7 +123,7 @@ void sngl::detach()
     if (auto f = filter()) {
         // The delivery in progress ends before the filter goes; its deleting
         // notice clears the pointer.
-        channel_lock lock(f);
+        device_lock lock(f);
         delete f;
     }
 }
@@ -133,14 +133,14 @@ void sngl::set_source(varn::analog_data* source, const QJsonObject& config)
     if (_detached)
         return;
     if (auto f = filter()) {
-        channel_lock lock(f);
+        device_lock lock(f);
         delete f;
     }
     if (!source)
         return;
     // Held until the filter is connected, so that no block reaches a filter
     // or an engine that is half set up.
-    channel_lock lock(source);
+    device_lock lock(source);
     auto f = make_child<filter_iir>(source, true);
     f->set_kind(filter_iir::elliptic);
     f->set_type(filter_iir::lowpass);
@@ -561,7 +561,7 @@ size_t sngl::frame_samples() const
 
 double sngl::progress() const
 {
-    const channel_lock lock(filter());
+    const device_lock lock(filter());
     const size_t n = _frame_length.load();
     return n ? double(_frame.size()) / double(n) : 0.0;
 }
@@ -584,7 +584,7 @@ uint sngl::acq_source_samples() const
 
 QJsonArray sngl::data() const
 {
-    const channel_lock lock(filter());
+    const device_lock lock(filter());
     return json_array(static_cast<const std::vector<double>&>(*this));
 }
 
@@ -600,7 +600,7 @@ QJsonArray sngl::imag() const
 
 QJsonArray sngl::newest_part(bool imaginary) const
 {
-    const channel_lock lock(filter());
+    const device_lock lock(filter());
     QJsonArray result;
     if (!_spectra.empty())
         for (const auto& x : _spectra.back())
@@ -610,32 +610,32 @@ QJsonArray sngl::newest_part(bool imaginary) const
 
 QJsonArray sngl::buffer() const
 {
-    const channel_lock lock(filter());
+    const device_lock lock(filter());
     return json_array(_frame);
 }
 
 QJsonArray sngl::win_buffer() const
 {
-    const channel_lock lock(filter());
+    const device_lock lock(filter());
     return json_array(_window_values);
 }
 
 void sngl::get_buffer(std::back_insert_iterator<std::vector<double>> out) const
 {
-    const channel_lock lock(filter());
+    const device_lock lock(filter());
     std::copy(_last_frame.begin(), _last_frame.end(), out);
 }
 
 void sngl::get_data(std::back_insert_iterator<std::vector<std::complex<double>>> out) const
 {
-    const channel_lock lock(filter());
+    const device_lock lock(filter());
     if (!_spectra.empty())
         std::copy(_spectra.back().begin(), _spectra.back().end(), out);
 }
 
 void sngl::get_ffts(std::back_insert_iterator<std::list<std::vector<std::complex<double>>>> out) const
 {
-    const channel_lock lock(filter());
+    const device_lock lock(filter());
     std::copy(_spectra.begin(), _spectra.end(), out);
 }
 

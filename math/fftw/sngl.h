@@ -1,6 +1,6 @@
 #pragma once
 
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/math_export.h"
 
 #include <QtCore/QJsonArray>
@@ -154,7 +154,7 @@ protected:
         explicit locked(const sngl* engine);
 
     private:
-        channel_lock _device;
+        device_lock _device;
         std::lock_guard<std::mutex> _output;
     };
 

@@ -1,7 +1,7 @@
 #include "math/instant/freq.h"
 
 #include "core/analog_data.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/mathFunctions.h"
 
 #include <cmath>
@@ -107,7 +107,7 @@ void freq::set_time()
 
 QJsonArray freq::fronts() const
 {
-    channel_lock lock(source());
+    device_lock lock(source());
     const double step = dt();
     QJsonArray result;
     for (quint64 f : _fronts)
@@ -117,7 +117,7 @@ QJsonArray freq::fronts() const
 
 QJsonArray freq::periods() const
 {
-    channel_lock lock(source());
+    device_lock lock(source());
     QJsonArray result;
     for (double p : _periods)
         result.append(p);

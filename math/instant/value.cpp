@@ -2,7 +2,7 @@
 
 #include "core/analog_data.h"
 #include "core/logger.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/window_limits.h"
 
 #include <QtCore/QJsonValue>
@@ -77,7 +77,7 @@ void value::detach()
     auto src = _source.load();
     if (!src)
         return;
-    channel_lock lock(src);
+    device_lock lock(src);
     if (_source.exchange(nullptr))
         QObject::disconnect(src, nullptr, this, nullptr);
 }
@@ -139,7 +139,7 @@ void value::set_time(double t)
     if (!src)
         return;
     {
-        channel_lock lock(src);
+        device_lock lock(src);
         if (!resize_window(t))
             return;
         set_time();
@@ -158,7 +158,7 @@ void value::set_avg_cnt(uint value)
 
 bool value::start(double delay)
 {
-    channel_lock lock(_source.load());
+    device_lock lock(_source.load());
     if (_running)
         return false;
     _running = true;
@@ -171,14 +171,14 @@ bool value::start(double delay)
 
 void value::stop()
 {
-    channel_lock lock(_source.load());
+    device_lock lock(_source.load());
     _running = false;
     stopping();
 }
 
 QList<double> value::values() const
 {
-    channel_lock lock(_source.load());
+    device_lock lock(_source.load());
     // A deep copy: a shared one would leave the delivering thread appending
     // to a buffer that the caller still reads.
     return QList<double>(_values.begin(), _values.end());
@@ -186,7 +186,7 @@ QList<double> value::values() const
 
 double value::avg_value() const
 {
-    channel_lock lock(_source.load());
+    device_lock lock(_source.load());
     return _values.isEmpty() ? 0.0 : average(_values);
 }
 
@@ -211,13 +211,13 @@ double value::dt() const
 
 double value::ptr() const
 {
-    channel_lock lock(_source.load());
+    device_lock lock(_source.load());
     return _pos * dt();
 }
 
 QJsonArray value::data() const
 {
-    channel_lock lock(_source.load());
+    device_lock lock(_source.load());
     QJsonArray result;
     for (double v : _window)
         result.append(v);

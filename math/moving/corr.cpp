@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "core/settings_description.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/fftw/corr.h"
 
 #include <QtCore/QByteArray>
@@ -64,7 +64,7 @@ corr::~corr()
 
 void corr::set_array_y(std::vector<double>::const_iterator first, std::vector<double>::const_iterator last)
 {
-    const channel_lock lock(this);
+    const device_lock lock(this);
     _reference.assign(first, last);
     const size_t l = _reference.size();
     double mean = 0.0;
@@ -90,7 +90,7 @@ void corr::set_array_y(std::vector<double>::const_iterator first, std::vector<do
 
 void corr::get_array_y(std::back_insert_iterator<std::vector<double>> out) const
 {
-    const channel_lock lock(this);
+    const device_lock lock(this);
     std::copy(_reference.begin(), _reference.end(), out);
 }
 
@@ -114,7 +114,7 @@ void corr::set_method(methods m)
     if (m == method())
         return;
     {
-        const channel_lock lock(this);
+        const device_lock lock(this);
         change_method(m);
     }
     Q_EMIT method_changed();
@@ -125,7 +125,7 @@ void corr::set_normalization(normalizations n)
     if (n < sum || n > coefficient || n == normalization())
         return;
     {
-        const channel_lock lock(this);
+        const device_lock lock(this);
         _normalization.store(n);
     }
     Q_EMIT normalization_changed();
@@ -136,7 +136,7 @@ void corr::set_subtract_mean(bool on)
     if (on == subtract_mean())
         return;
     {
-        const channel_lock lock(this);
+        const device_lock lock(this);
         _subtract_mean.store(on);
     }
     Q_EMIT subtract_mean_changed();
@@ -307,7 +307,7 @@ void corr::load(const QDomElement& element)
         logger::warning(log_tag, QStringLiteral("%1: method \"%2\" unknown, kept %3").arg(full_name(), method_text).arg(int(method())));
     else if (m != method()) {
         {
-            const channel_lock lock(this);
+            const device_lock lock(this);
             change_method(m);
         }
         Q_EMIT method_changed();

@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "core/settings_description.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/window_limits.h"
 
 #include <cmath>
@@ -45,7 +45,7 @@ void data::set_time(double seconds)
         return;
     }
     {
-        channel_lock lock(this);
+        device_lock lock(this);
         _window.swap(window);
         _held = 0;
         _w = *w;
@@ -57,7 +57,7 @@ void data::set_time(double seconds)
 
 void data::reset()
 {
-    channel_lock lock(this);
+    device_lock lock(this);
     reset_state();
 }
 

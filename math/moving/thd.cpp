@@ -3,7 +3,7 @@
 #include "core/logger.h"
 #include "core/make_child.h"
 #include "core/settings_description.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 #include "math/filter_iir.h"
 #include "math/moving/rms.h"
 #include "math/thd_filters.h"
@@ -65,7 +65,7 @@ thd::thd(analog_data* source, bool hidden)
 {
     set_name(tr("THD"));
     _filters->order = 4;
-    channel_lock lock(this);
+    device_lock lock(this);
     auto a = make_child<analysis_filter>(static_cast<analog_data*>(this));
     // The RMS channels go with the filters.
     connect(a, &data_model_node::deleting, this, [this] {
@@ -164,7 +164,7 @@ bool thd::set_parameter(const QString& name, const QVariant& value)
         double v = value.toDouble(&ok);
         if (p.whole)
             v = std::trunc(v);
-        channel_lock lock(this);
+        device_lock lock(this);
         if (ok && store(name, v) && _filters->analysis)
             _filters->tune();
         return true;
@@ -211,7 +211,7 @@ void thd::save(QDomElement& element)
 void thd::load(const QDomElement& element)
 {
     data::load(element);
-    channel_lock lock(this);
+    device_lock lock(this);
     for (const auto& p : parameters) {
         if (!element.hasAttribute(p.attribute))
             continue;

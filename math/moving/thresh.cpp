@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "core/settings_description.h"
-#include "math/channel_lock.h"
+#include "core/device_lock.h"
 
 #include <cmath>
 
@@ -24,7 +24,7 @@ void thresh::set_level(double value)
     if (!(std::abs(_level.load() - value) > 1e-9))
         return;
     {
-        channel_lock lock(this);
+        device_lock lock(this);
         _level = value;
         _count = 0;
         _triggered = false;
