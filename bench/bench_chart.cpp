@@ -1,10 +1,10 @@
 // Repaint cost of live charts: one curve of a million points, and sixteen
 // curves of 100,000 points whose every point changes each frame. The
 // argument switches antialiasing off (0) or on (1), as the views paint.
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
-#include "libs/chart/series/line.h"
-#include "libs/chart/widget.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
+#include "chart/series/line.h"
+#include "chart/widget.h"
 
 #include <QtWidgets/QApplication>
 

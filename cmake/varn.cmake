@@ -23,12 +23,28 @@ function(varn_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
+# varn_include_root(<target> <name> <dir>): the target's include root is a
+# folder of the build tree that holds one entry, <name>, standing for <dir>.
+# A library sees its own headers as "<name>/..." and those of the libraries
+# it links, nothing else: an include that points up the layers does not
+# compile.
+function(varn_include_root target name dir)
+    set(root ${CMAKE_BINARY_DIR}/include/${target})
+    file(MAKE_DIRECTORY ${root})
+    if(NOT EXISTS ${root}/${name})
+        file(CREATE_LINK ${dir} ${root}/${name} SYMBOLIC)
+    endif()
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # varn_library(<target> <EXPORT_DEFINE> sources...)
-# A shared library whose classes are exported whole.
+# A shared library whose classes are exported whole, its headers included as
+# "<folder>/..." after the folder it lives in.
 function(varn_library target export_define)
     add_library(${target} SHARED ${ARGN})
     target_compile_definitions(${target} PRIVATE ${export_define})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    varn_include_root(${target} ${folder} ${CMAKE_CURRENT_SOURCE_DIR})
     target_precompile_headers(${target} PRIVATE ${VARN_QT_PCH})
     varn_warnings(${target})
 endfunction()

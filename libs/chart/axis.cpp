@@ -1,7 +1,7 @@
-#include "libs/chart/axis.h"
+#include "chart/axis.h"
 
-#include "libs/chart/editor/label.h"
-#include "libs/chart/widget.h"
+#include "chart/editor/label.h"
+#include "chart/widget.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>

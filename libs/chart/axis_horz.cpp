@@ -1,6 +1,6 @@
-#include "libs/chart/axis_horz.h"
+#include "chart/axis_horz.h"
 
-#include "libs/chart/editor/label.h"
+#include "chart/editor/label.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>

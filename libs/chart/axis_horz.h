@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libs/chart/axis.h"
+#include "chart/axis.h"
 
 namespace chart {
 

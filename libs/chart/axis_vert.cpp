@@ -1,6 +1,6 @@
-#include "libs/chart/axis_vert.h"
+#include "chart/axis_vert.h"
 
-#include "libs/chart/editor/label.h"
+#include "chart/editor/label.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>

@@ -1,10 +1,10 @@
-#include "libs/chart/widget.h"
+#include "chart/widget.h"
 
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
-#include "libs/chart/instrument/instrument.h"
-#include "libs/chart/series/series.h"
-#include "libs/chart/zooming_tool.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
+#include "chart/instrument/instrument.h"
+#include "chart/series/series.h"
+#include "chart/zooming_tool.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QHelpEvent>

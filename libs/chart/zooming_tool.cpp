@@ -1,8 +1,8 @@
-#include "libs/chart/zooming_tool.h"
+#include "chart/zooming_tool.h"
 
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
-#include "libs/chart/widget.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
+#include "chart/widget.h"
 
 namespace chart {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
-#include "libs/chart/series/line.h"
-#include "libs/chart/widget.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
+#include "chart/series/line.h"
+#include "chart/widget.h"
 
 #include <QtGui/QImage>
 #include <QtTest/QTest>

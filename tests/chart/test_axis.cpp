@@ -1,5 +1,5 @@
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
 
 #include <QtTest/QSignalSpy>
 

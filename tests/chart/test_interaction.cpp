@@ -1,8 +1,8 @@
 #include "fixtures.h"
 
-#include "libs/chart/instrument/instrument.h"
-#include "libs/chart/instrument/line.h"
-#include "libs/chart/zooming_tool.h"
+#include "chart/instrument/instrument.h"
+#include "chart/instrument/line.h"
+#include "chart/zooming_tool.h"
 
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>

@@ -1,9 +1,9 @@
 #include "fixtures.h"
 
-#include "libs/chart/editor/label.h"
-#include "libs/chart/instrument/instrument.h"
-#include "libs/chart/instrument/line.h"
-#include "libs/chart/zooming_tool.h"
+#include "chart/editor/label.h"
+#include "chart/instrument/instrument.h"
+#include "chart/instrument/line.h"
+#include "chart/zooming_tool.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>

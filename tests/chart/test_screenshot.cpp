@@ -1,9 +1,9 @@
 #include "fixtures.h"
 
-#include "libs/chart/editor/label.h"
-#include "libs/chart/instrument/instrument.h"
-#include "libs/chart/instrument/label.h"
-#include "libs/chart/instrument/line.h"
+#include "chart/editor/label.h"
+#include "chart/instrument/instrument.h"
+#include "chart/instrument/label.h"
+#include "chart/instrument/line.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPainter>

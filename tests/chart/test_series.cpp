@@ -1,6 +1,6 @@
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
-#include "libs/chart/series/xy.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
+#include "chart/series/xy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "libs/chart/editor/label.h"
+#include "chart/editor/label.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QCursor>

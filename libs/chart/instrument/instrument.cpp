@@ -1,7 +1,7 @@
-#include "libs/chart/instrument/instrument.h"
+#include "chart/instrument/instrument.h"
 
-#include "libs/chart/instrument/primitive.h"
-#include "libs/chart/series/series.h"
+#include "chart/instrument/primitive.h"
+#include "chart/series/series.h"
 
 namespace chart::instrument {
 

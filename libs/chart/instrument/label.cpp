@@ -1,4 +1,4 @@
-#include "libs/chart/instrument/label.h"
+#include "chart/instrument/label.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libs/chart/instrument/point.h"
+#include "chart/instrument/point.h"
 
 class QTextDocument;
 

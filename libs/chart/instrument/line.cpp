@@ -1,4 +1,4 @@
-#include "libs/chart/instrument/line.h"
+#include "chart/instrument/line.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPathStroker>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libs/chart/instrument/primitive.h"
+#include "chart/instrument/primitive.h"
 
 #include <QtCore/QLineF>
 

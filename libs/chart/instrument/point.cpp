@@ -1,4 +1,4 @@
-#include "libs/chart/instrument/point.h"
+#include "chart/instrument/point.h"
 
 #include <QtGui/QPainter>
 

@@ -1,8 +1,8 @@
-#include "libs/chart/instrument/primitive.h"
+#include "chart/instrument/primitive.h"
 
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
-#include "libs/chart/series/series.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
+#include "chart/series/series.h"
 
 #include <QtWidgets/QGraphicsScene>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libs/chart/chart_export.h"
+#include "chart/chart_export.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPen>

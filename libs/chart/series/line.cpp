@@ -1,7 +1,7 @@
-#include "libs/chart/series/line.h"
+#include "chart/series/line.h"
 
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
 
 #include <QtGui/QPainter>
 

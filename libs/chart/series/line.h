@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libs/chart/series/xy.h"
+#include "chart/series/xy.h"
 
 namespace chart::series::xy {
 

@@ -1,7 +1,7 @@
-#include "libs/chart/series/xy.h"
+#include "chart/series/xy.h"
 
-#include "libs/chart/axis_horz.h"
-#include "libs/chart/axis_vert.h"
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
 
 #include <algorithm>
 #include <cmath>

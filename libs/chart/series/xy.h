@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libs/chart/series/series.h"
+#include "chart/series/series.h"
 
 #include <QtCore/QPointF>
 

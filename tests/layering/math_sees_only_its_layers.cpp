@@ -1,0 +1,6 @@
+#if !__has_include("core/device.h") || !__has_include("math/fft.h") || !__has_include("iir/filter.h")
+#error "signal processing does not see its own layers"
+#endif
+#if __has_include("hw/adc.h") || __has_include("gui/gui_export.h") || __has_include("chart/widget.h")
+#error "signal processing sees a layer above it"
+#endif
