@@ -12,6 +12,9 @@ libgtest-dev libgmock-dev libbenchmark-dev
 python3 python3-numpy python3-scipy
 sox libsox-fmt-all sndfile-programs
 pulseaudio pulseaudio-utils
+qt6-serialport-dev libqcustomplot-dev
+xvfb xauth x11-utils python3-pil
+clang
 "
 
 missing=""
