@@ -20,13 +20,21 @@ inline std::complex<double> times(std::complex<double> a, std::complex<double> b
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-// The Hann weights of one length and their sum, kept per thread: every
-// batch of the accumulator asks for the same length again.
+// The Hann weights of one length and their sum. The accumulator asks for
+// the same length batch after batch, so each thread keeps the weights of its
+// last length, unless that is too long to be worth holding on to.
 struct hann_weights
 {
+    static constexpr qsizetype longest_kept = 1 << 16;
+
     qsizetype n = 0;
     std::vector<double> weights;
     double sum = 0;
+
+    static double at(qsizetype i, qsizetype length)
+    {
+        return 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(length - 1));
+    }
 
     void prepare(qsizetype length)
     {
@@ -35,9 +43,8 @@ struct hann_weights
         n = length;
         weights.resize(size_t(n));
         sum = 0;
-        const double scale = 2.0 * std::numbers::pi / double(n - 1);
         for (qsizetype i = 0; i < n; ++i) {
-            weights[size_t(i)] = 0.5 - 0.5 * std::cos(scale * double(i));
+            weights[size_t(i)] = at(i, n);
             sum += weights[size_t(i)];
         }
     }
@@ -103,12 +110,18 @@ QList<double> hann_power_spectrum(const QList<double>& samples, int lines, bool 
     QList<std::complex<double>> data(n);
     std::complex<double>* d = data.data();
     double weights = 0;
-    if (hann_window && n > 1) {
+    if (hann_window && n > 1 && n <= hann_weights::longest_kept) {
         thread_local hann_weights window;
         window.prepare(n);
         for (qsizetype i = 0; i < n; ++i)
             d[i] = {(x[i] - mean) * window.weights[size_t(i)], 0.0};
         weights = window.sum;
+    } else if (hann_window && n > 1) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const double w = hann_weights::at(i, n);
+            weights += w;
+            d[i] = {(x[i] - mean) * w, 0.0};
+        }
     } else {
         for (qsizetype i = 0; i < n; ++i)
             d[i] = {x[i] - mean, 0.0};

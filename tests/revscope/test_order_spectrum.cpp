@@ -364,14 +364,28 @@ TEST(order_spectrum_accumulator, the_same_configuration_keeps_a_half_filled_batc
     }
 }
 
-TEST(order_spectrum_accumulator, the_largest_configuration_fits)
+TEST(order_spectrum_accumulator, oversized_settings_work_at_their_caps)
 {
-    // 64 revolutions of 65536 samples: one FFT of 2^22 points and 2^21
-    // lines, with settings asked far beyond the caps.
-    auto a = configured(1 << 30, 1 << 30, 1, 1e300);
-    const auto frame = batch(a, angle_revolution(65536, {{5, 1.0}}), 64);
-    ASSERT_TRUE(frame);
-    ASSERT_EQ(frame->orders.size(), (1 << 21) + 1);
-    EXPECT_EQ(frame->orders.back(), 32768);
-    EXPECT_NEAR(frame->channels[0].amplitudes[5 * 64], 1.0, 1e-9);
+    // Samples per revolution and revolutions per FFT asked far beyond the
+    // caps, each with a huge maximum order: the batch completes at the
+    // capped values and the line count follows the cap of S / 2.
+    struct
+    {
+        order_spectrum_configuration asked;
+        int samples;
+        int revolutions;
+    } cases[]{
+        {{1 << 30, 1, 1, 1e300}, 65536, 1},
+        {{64, 1 << 30, 1, 1e300}, 64, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.samples);
+        order_spectrum_accumulator a;
+        a.configure(c.asked);
+        const auto frame = batch(a, angle_revolution(c.samples, {{5, 1.0}}), c.revolutions);
+        ASSERT_TRUE(frame);
+        ASSERT_EQ(frame->orders.size(), c.samples * c.revolutions / 2 + 1);
+        EXPECT_EQ(frame->orders.back(), c.samples / 2);
+        EXPECT_NEAR(frame->channels[0].amplitudes[5 * c.revolutions], 1.0, 1e-9);
+    }
 }

@@ -104,15 +104,16 @@ TEST(revolution_extractor, cuts_tacho_trains_edge_to_edge)
 
 TEST(revolution_extractor, an_edgeless_stream_of_eight_channels_keeps_at_most_the_limit)
 {
-    // 250 kHz × 10 s would allow 2.5 M samples; eight channels cap a
+    // 50 kHz × 120 s would allow 6 M samples; eight channels cap a
     // revolution at 16 M / 8 = 2 M.
-    const double rate = 250000;
+    const double rate = 50000;
     sample_block block;
     block.rate = rate;
     for (int id = 0; id < 8; ++id)
-        block.channels.append(channel(id, QList<double>(25000, 0.0)));
+        block.channels.append(channel(id, QList<double>(5000, 0.0)));
 
     revolution_extractor e;
+    e.set_maximum_revolution_seconds(120);
     configure_tacho(e);
     frame_log log(e);
     for (int i = 0; i < 600; ++i) { // 60 s
@@ -120,7 +121,7 @@ TEST(revolution_extractor, an_edgeless_stream_of_eight_channels_keeps_at_most_th
         ASSERT_LE(test_access::largest_buffer(e), 2'000'000) << "after block " << i;
         // Dropped samples are compacted away before they outnumber half
         // the kept ones.
-        ASSERT_LE(test_access::largest_held(e), 3'000'000 + 25'000) << "after block " << i;
+        ASSERT_LE(test_access::largest_held(e), 3'000'000 + 5'000) << "after block " << i;
     }
     EXPECT_EQ(test_access::largest_buffer(e), 2'000'000);
     EXPECT_TRUE(log.frames.empty());
