@@ -1,6 +1,8 @@
 #include "revscope_fixtures.h"
 #include "revscope_relay.h"
 
+#include "hw/join_fence.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
@@ -41,7 +43,11 @@ TEST(revolution_types, start_unassigned)
 TEST(revolution_types, arrive_equal_through_queued_connections)
 {
     // The extractor runs on a thread of its own and is reached only through
-    // queued, name-based connections; its frames come back queued.
+    // queued, name-based connections; its frames come back queued. Every
+    // block and the thread's quit are queued before the thread starts, and
+    // the frames are taken in after it has been joined: Qt's event queue
+    // hands values over out of sight of thread sanitizer builds, thread start
+    // and the join fence make the order visible.
     auto* extractor = new revolution_extractor;
     EXPECT_EQ(QMetaType::fromName("varn::gui::revscope::sample_block"), QMetaType::fromType<sample_block>());
     EXPECT_EQ(QMetaType::fromName("varn::gui::revscope::revolution_frame"),
@@ -56,25 +62,28 @@ TEST(revolution_types, arrive_equal_through_queued_connections)
     std::vector<sample_block> blocks_received;
     QObject::connect(&source, &relay::block, &source, [&](const sample_block& b) { blocks_received.push_back(b); },
                      Qt::QueuedConnection);
-    std::vector<revolution_frame> emitted; // on the worker, read once it has stopped
+    std::vector<revolution_frame> emitted; // on the worker, read once it has been joined
     QObject::connect(extractor, &revolution_extractor::revolution_ready, extractor,
                      [&](const revolution_frame& f) { emitted.push_back(f); }, Qt::DirectConnection);
     std::vector<revolution_frame> frames_received;
     QObject::connect(extractor, &revolution_extractor::revolution_ready, &source,
                      [&](const revolution_frame& f) { frames_received.push_back(f); });
-    worker.start();
 
     const qsizetype length = 1000;
     const auto sent = blocks_of({channel(0, pulse_train(length, every(200, 50, length))), channel(3, ramp(length))},
                                 10000, 100);
     for (const auto& b : sent)
         emit source.block(b);
+    QMetaObject::invokeMethod(extractor, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
 
-    EXPECT_TRUE(wait_until([&] { return frames_received.size() == 4 && blocks_received.size() == sent.size(); }));
-    worker.quit();
-    worker.wait();
+    varn::hw::join_fence fence;
+    fence.attach(&worker);
+    worker.start();
+    ASSERT_TRUE(worker.wait(QDeadlineTimer(20000)));
+    fence.after_wait();
     delete extractor;
 
+    EXPECT_TRUE(wait_until([&] { return frames_received.size() == 4 && blocks_received.size() == sent.size(); }));
     ASSERT_EQ(blocks_received.size(), sent.size());
     for (size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(blocks_received[i].rate, sent[i].rate);
