@@ -3,6 +3,8 @@
 #include "k7k302/frame.h"
 #include "simulator/sensor_simulator.h"
 
+#include "thread_cpu_seconds.h"
+
 #include "hw/adc.h"
 #include "hw/hw.h"
 
@@ -59,23 +61,6 @@ void bm_frame_handling(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * real_frame_seconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(bm_frame_handling)->Unit(benchmark::kMicrosecond);
-
-// CPU time of this process's thread of that name, in seconds.
-double thread_cpu_seconds(const QString& name)
-{
-    for (const auto& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
-        if (!comm.open(QIODevice::ReadOnly) || QString::fromLatin1(comm.readAll()).trimmed() != name)
-            continue;
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
-    return -1.0;
-}
 
 // The plug-in from bin/hw against the simulated sensor streaming as fast as
 // the link takes frames, at a rate whose ring hands on 100 times the

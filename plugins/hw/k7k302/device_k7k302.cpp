@@ -96,26 +96,22 @@ void device_k7k302::ai_coupling_changed()
 
 QByteArray device_k7k302::parameters() const
 {
-    std::lock_guard lock(_mutex);
-    return _record.block();
+    return locked(_record).block();
 }
 
 quint32 device_k7k302::serial_number() const
 {
-    std::lock_guard lock(_mutex);
-    return _serial_number;
+    return locked(_serial_number);
 }
 
 float device_k7k302::battery_voltage() const
 {
-    std::lock_guard lock(_mutex);
-    return _battery_voltage;
+    return locked(_battery_voltage);
 }
 
 quint32 device_k7k302::charge_state() const
 {
-    std::lock_guard lock(_mutex);
-    return _charge_state;
+    return locked(_charge_state);
 }
 
 // ---------------------------------------------------------------------------
@@ -604,20 +600,17 @@ void device_k7k302::release_pending()
 
 bool device_k7k302::linked() const
 {
-    std::lock_guard lock(_mutex);
-    return _linked;
+    return locked(_linked);
 }
 
 bool device_k7k302::streaming() const
 {
-    std::lock_guard lock(_mutex);
-    return _streaming;
+    return locked(_streaming);
 }
 
 int device_k7k302::pending() const
 {
-    std::lock_guard lock(_mutex);
-    return _pending;
+    return locked(_pending);
 }
 
 void device_k7k302::slt_send_cmd()

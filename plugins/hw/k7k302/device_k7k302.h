@@ -117,6 +117,14 @@ private:
     void answer_start_if_pending();
     void answer_requests_negatively();
 
+    // A copy of a field shared with the owner's thread, taken under `_mutex`.
+    template <class T>
+    T locked(const T& field) const
+    {
+        std::lock_guard lock(_mutex);
+        return field;
+    }
+
     // Shared with the owner's thread, under `_mutex`.
     mutable std::mutex _mutex;
     QList<varn::k7k302::command> _cmd_queue;
