@@ -41,6 +41,7 @@ constexpr int response_timeout_ms = 3000;
 constexpr int reconnect_interval_ms = 3500;
 constexpr int connect_timeout_ms = 3000;
 constexpr int closing_write_ms = 1000;
+constexpr int closing_quiet_ms = 100;
 constexpr int timeouts_before_giving_up = 3;
 constexpr int bad_heads_before_restart = 3;
 // Consecutive frames out of sequence before the stream is restarted.
@@ -247,6 +248,9 @@ void device_k7k302::run()
 {
     const auto make_timer = [this](int interval, bool single_shot, void (device_k7k302::*slot)()) {
         auto timer = new QTimer;
+        // The sensor's time-outs and retries are protocol times: a coarse
+        // timer may end them up to 5 % early.
+        timer->setTimerType(Qt::PreciseTimer);
         timer->setInterval(interval);
         timer->setSingleShot(single_shot);
         connect(timer, &QTimer::timeout, this, slot, Qt::DirectConnection);
@@ -256,6 +260,7 @@ void device_k7k302::run()
     _response_timer = make_timer(response_timeout_ms, true, &device_k7k302::slt_timeout_respounse);
     _t_reconnect = make_timer(reconnect_interval_ms, false, &device_k7k302::connect_to_device);
     _connect_timer = new QTimer;
+    _connect_timer->setTimerType(Qt::PreciseTimer);
     _connect_timer->setInterval(connect_timeout_ms);
     _connect_timer->setSingleShot(true);
     connect(_connect_timer, &QTimer::timeout, this, [this] {
@@ -290,9 +295,14 @@ void device_k7k302::close_session()
         const QDeadlineTimer deadline(closing_write_ms);
         while (_link->bytesToWrite() > 0 && _link->waitForBytesWritten(int(deadline.remainingTime())))
             ;
-        // Unread input would make the close a reset that may cut the
-        // command off at the sensor.
-        _link->readAll();
+        // Input left unread would make the close a reset, which destroys
+        // what the sensor has not read yet, the command included: read
+        // until it falls quiet (having taken the command, it stops
+        // sending), closes, or the time is up.
+        do
+            _link->readAll();
+        while (!deadline.hasExpired() &&
+               _link->waitForReadyRead(int(std::min<qint64>(closing_quiet_ms, deadline.remainingTime()))));
     }
     drop_accepted();
     drop_client();
