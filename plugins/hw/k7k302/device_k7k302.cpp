@@ -289,6 +289,8 @@ void device_k7k302::run()
 void device_k7k302::close_session()
 {
     if (link_open()) {
+        // Nothing of what still comes is handled, nor the close reported.
+        disconnect(_link, nullptr, this, nullptr);
         // Outside the queue, with the name's zero byte only; written out
         // before the socket goes, which would drop what it still holds.
         _link->write(closing_bytes(_server ? cmd::disconnect : cmd::stop));
