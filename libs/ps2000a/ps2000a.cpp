@@ -573,6 +573,11 @@ bool sim_ps2000a_is_streaming()
     return steer([](unit& u) { return u.streaming; });
 }
 
+bool sim_ps2000a_in_poll()
+{
+    return steer([](unit& u) { return u.in_poll; });
+}
+
 int sim_ps2000a_overlapping_calls()
 {
     return steer([](unit& u) { return u.overlapping; });

@@ -77,6 +77,8 @@ PS2000A_API void sim_ps2000a_clear_calls();
 PS2000A_API int sim_ps2000a_polls();
 PS2000A_API bool sim_ps2000a_is_open();
 PS2000A_API bool sim_ps2000a_is_streaming();
+// A thread is inside ps2000aGetStreamingLatestValues.
+PS2000A_API bool sim_ps2000a_in_poll();
 // Calls made from another thread while one thread was inside
 // ps2000aGetStreamingLatestValues (its callback included).
 PS2000A_API int sim_ps2000a_overlapping_calls();
