@@ -530,8 +530,9 @@ TEST_F(usb_scope_device, reprogramming_waits_for_the_loop_to_leave_the_driver)
     std::mt19937 random(200);
     bool res = false;
     for (int i = 0; i < 200; ++i) {
-        if (i % 10 == 0)
+        if (i % 10 == 0) {
             ASSERT_TRUE(device.wait_until([] { return sim_ps2000a_in_poll(); }));
+        }
         const int channel = int(random() % 4);
         switch (i % 3) {
         case 0:
