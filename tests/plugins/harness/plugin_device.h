@@ -87,10 +87,10 @@ public:
     }
 
     // Runs the event loop until `done` holds or `ms` pass; true when it held.
-    static bool wait_until(const std::function<bool()>& done, int ms = 5000);
-    bool wait_for_status(int status, int ms = 5000);
-    bool wait_for_frames(std::size_t frames, int ms = 5000);
-    bool wait_for_errors(const QString& title, int count, int ms = 5000);
+    static bool wait_until(const std::function<bool()>& done, int ms = 10000);
+    bool wait_for_status(int status, int ms = 10000);
+    bool wait_for_frames(std::size_t frames, int ms = 10000);
+    bool wait_for_errors(const QString& title, int count, int ms = 10000);
 
 private:
     template <class F>

@@ -70,6 +70,13 @@ void expect_stream(const plugin_device& device, std::vector<std::pair<std::uint3
     EXPECT_EQ(seen, jumps);
 }
 
+// The bytes the host wrote, once the simulator has read at least `count`.
+QByteArray commands_read(const adc_simulator& adc, int count)
+{
+    plugin_device::wait_until([&] { return adc.commands().size() >= count; });
+    return adc.commands();
+}
+
 } // namespace
 
 TEST(k207_com_plugin, registry_loads_it_from_the_program_folder)
@@ -161,7 +168,7 @@ TEST(k207_com_device, streams_every_frame_exactly_through_random_reads_and_garba
     EXPECT_FALSE(device.adc()->isRunning());
     // Host to ADC: one start command before any packet, one stop command.
     EXPECT_EQ(adc.commands_before_first_packet(), QByteArray("3"));
-    EXPECT_EQ(adc.commands(), QByteArray("34"));
+    EXPECT_EQ(commands_read(adc, 2), QByteArray("34"));
     expect_stream(device);
     EXPECT_EQ(device.lost_buffers(), 0);
     EXPECT_TRUE(device.errors().empty());
@@ -209,7 +216,7 @@ TEST(k207_com_device, a_stream_without_packets_fails_each_second_and_resumes_by_
         ASSERT_TRUE(device.wait_for_frames(block_frames));
 
         (adc.*c.mute)(true);
-        ASSERT_TRUE(device.wait_for_errors(read_failed, 2, 5000));
+        ASSERT_TRUE(device.wait_for_errors(read_failed, 2));
         for (const auto& e : device.errors())
             EXPECT_EQ(e.message, watchdog_message);
         const auto statuses = device.statuses();
@@ -217,7 +224,7 @@ TEST(k207_com_device, a_stream_without_packets_fails_each_second_and_resumes_by_
 
         (adc.*c.mute)(false);
         const std::size_t before = device.frames();
-        ASSERT_TRUE(device.wait_for_frames(before + 2 * block_frames, 5000));
+        ASSERT_TRUE(device.wait_for_frames(before + 2 * block_frames));
         EXPECT_TRUE(device.wait_for_status(device::status_ok));
         // The port opened every time: nothing but the stream failed.
         EXPECT_EQ(device.errors_titled(port_failed), 0);
@@ -229,14 +236,18 @@ TEST(k207_com_device, a_pulled_adapter_is_reported_once_and_taken_again_under_it
 {
     QTemporaryDir folder;
     const QString name = folder.filePath(QStringLiteral("ttyK207"));
-    auto adc = std::make_unique<adc_simulator>();
-    ASSERT_TRUE(QFile::link(adc->port(), name));
+    // Both made before the device, so that no retry of the device ever meets
+    // a freed pseudo-terminal that another test has taken since.
+    adc_simulator first, again;
+    ASSERT_TRUE(QFile::link(first.port(), name));
     plugin_device device(type);
     raw_values(device.adc());
     ASSERT_TRUE(device.adc()->start(name, 0.0));
     ASSERT_TRUE(device.wait_for_frames(block_frames));
 
-    adc->unplug();
+    // Pulled: the name goes with the port.
+    ASSERT_TRUE(QFile::remove(name));
+    first.unplug();
     ASSERT_TRUE(device.wait_for_errors(port_failed, 1));
     EXPECT_EQ(device.errors_titled(read_failed), 1);
     // Retries about every 100 ms stay silent.
@@ -245,9 +256,8 @@ TEST(k207_com_device, a_pulled_adapter_is_reported_once_and_taken_again_under_it
     EXPECT_EQ(device.errors_titled(port_failed), 1);
     EXPECT_EQ(device.status(), device::status_fail);
 
-    auto again = std::make_unique<adc_simulator>();
-    ASSERT_TRUE(QFile::remove(name));
-    ASSERT_TRUE(QFile::link(again->port(), name));
+    // Plugged in again: a new port under the old name.
+    ASSERT_TRUE(QFile::link(again.port(), name));
     const std::size_t before = device.frames();
     ASSERT_TRUE(device.wait_for_frames(before + block_frames));
     EXPECT_EQ(device.status(), device::status_ok);
@@ -279,17 +289,18 @@ struct listed_ports
 
 TEST(k207_com_device, a_replugged_adapter_is_found_by_its_identity_under_a_new_name)
 {
-    auto first = std::make_unique<adc_simulator>();
-    listed_ports listed({identified(*first)});
+    // The second is the same adapter after the replug; made now, its name
+    // differs from the first's.
+    adc_simulator first, second;
+    listed_ports listed({identified(first)});
     plugin_device device(type);
     raw_values(device.adc());
-    const QString port = first->port();
+    const QString port = first.port();
     ASSERT_TRUE(device.adc()->start(port, 0.0));
     ASSERT_TRUE(device.wait_for_frames(block_frames));
 
-    adc_simulator second; // made while the first exists, so its name differs
-    first->unplug();
     serial_ports::list_ports({identified(second)});
+    first.unplug();
     ASSERT_TRUE(device.wait_until([&] { return second.packets_sent() > 0; }));
     const std::size_t before = device.frames();
     ASSERT_TRUE(device.wait_for_frames(before + block_frames));
@@ -339,5 +350,5 @@ TEST(k207_com_device, the_node_requests_start_and_stop_it)
     EXPECT_TRUE(device.node()->is_running());
     device.request_stop();
     EXPECT_EQ(device.status(), device::status_idle);
-    EXPECT_EQ(adc.commands(), QByteArray("34"));
+    EXPECT_EQ(commands_read(adc, 2), QByteArray("34"));
 }

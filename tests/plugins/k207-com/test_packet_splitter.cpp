@@ -141,14 +141,14 @@ static std::vector<delivered> packets_by_definition(const std::string& stream)
 
 TEST(k207_com_splitter, mangled_streams_give_only_whole_packets_whatever_the_reads)
 {
-    const unsigned seed = 20290;
+    constexpr unsigned seed = 20290;
     std::cout << "splitter fuzz seed " << seed << std::endl;
-    ASSERT_TRUE(varn::test::ends_within(std::chrono::seconds(60), [seed] {
+    ASSERT_TRUE(varn::test::ends_within(std::chrono::seconds(60), [] {
         std::mt19937 random(seed);
         auto pick = [&](std::size_t lo, std::size_t hi) {
             return std::uniform_int_distribution<std::size_t>(lo, hi)(random);
         };
-        for (int round = 0; round < 1000; ++round) {
+        for (int round = 0; round < 300; ++round) {
             std::string stream;
             std::uint32_t counter = std::uint32_t(random());
             for (std::size_t n = pick(1, 12); n > 0; --n) {

@@ -46,7 +46,8 @@ public:
     }
     // Bytes without a magic after every packet.
     void set_garbage(int bytes) { locked([&] { _garbage = bytes; }); }
-    // Packets per second; 0: as fast as the reader takes them.
+    // Packets per second (400 at first, twice the real ADC); 0: as fast as
+    // the reader takes them.
     void set_pace(double packets_per_second) { locked([&] { _pace = packets_per_second; }); }
     // The counter of the next packet.
     void set_next_counter(std::uint32_t counter) { locked([&] { _next_counter = counter; }); }
@@ -107,7 +108,7 @@ private:
     int _chunk_min = 2888;
     int _chunk_max = 2888;
     int _garbage = 0;
-    double _pace = 1000.0;
+    double _pace = 400.0;
     std::uint32_t _next_counter = 0;
     std::set<std::uint32_t> _skipped;
     bool _silent = false;
