@@ -706,8 +706,13 @@ void recorder::run(task& t)
         Q_EMIT started();
         Q_EMIT progress(0.0);
         return;
-    case task::kind::fragment:
+    case task::kind::fragment: {
+        const QString closing = _file ? _file->fileName() : QString();
         finish_writing(false);
+        if (_write_failed) {
+            give_up(t.recording, QStringLiteral("error writing file: ") + closing);
+            return;
+        }
         QFile::copy(_first_path + QStringLiteral(".info"), t.path + QStringLiteral(".info"));
         _head.first_frame = t.head.first_frame;
         if (!open(t.path)) {
@@ -721,6 +726,7 @@ void recorder::run(task& t)
         }
         Q_EMIT started();
         return;
+    }
     case task::kind::values:
         if (!_file)
             return;
@@ -732,13 +738,18 @@ void recorder::run(task& t)
     case task::kind::progress:
         Q_EMIT progress(t.fraction);
         return;
-    case task::kind::finish:
+    case task::kind::finish: {
+        const QString closing = _file ? _file->fileName() : QString();
         finish_writing(true);
+        // The last of the file did not reach it; what did stays.
+        if (_write_failed)
+            logger::error(tag, QStringLiteral("error writing file: ") + closing);
         if (t.ended_by_stop)
             t.ended_by_stop->store(true);
         else
             Q_EMIT finished();
         return;
+    }
     case task::kind::call:
         t.call();
         return;
@@ -803,8 +814,8 @@ void recorder::write_header()
 void recorder::finish_writing(bool finish)
 {
     if (_file) {
-        if (!flush_values())
-            logger::error(tag, QStringLiteral("error writing file: ") + _file->fileName());
+        // A failure is marked for the caller, who ends the recording.
+        flush_values();
         _file->close();
         delete _stream;
         _stream = nullptr;

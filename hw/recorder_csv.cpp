@@ -1,6 +1,5 @@
 #include "hw/recorder_csv.h"
 
-
 #include <QtCore/QFile>
 
 namespace varn::hw {

@@ -2,6 +2,7 @@
 
 #include "hw/player_file_wav.h"
 #include "hw/player_info_file.h"
+#include "hw/recorder_csv.h"
 #include "hw/recorder_wav.h"
 
 #include "core/make_child.h"
@@ -554,4 +555,18 @@ TEST(recorder, a_recording_that_cannot_be_written_ends_and_keeps_what_it_wrote)
     rec.wait_written();
     EXPECT_EQ(finished.count(), 2);
     EXPECT_EQ(read_wav(dir.filePath("rec (1).wav")).frames, 100u);
+
+    // The last piece of a text file fails as the recording ends: the end is
+    // reported all the same.
+    varn::hw::recorder_csv text(dev.channels());
+    QSignalSpy text_finished(&text, &varn::hw::recorder::finished);
+    ASSERT_TRUE(text.start(config(dir, 0.0)));
+    {
+        file_size_limit limit(4096);
+        dev.feed(1000, ramp);
+        text.stop();
+    }
+    EXPECT_EQ(text_finished.count(), 1);
+    EXPECT_FALSE(text.is_writing());
+    EXPECT_EQ(log.lines_matching("error writing file: " + dir.filePath("rec.csv")), 1);
 }
