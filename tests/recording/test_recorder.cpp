@@ -231,18 +231,25 @@ TEST(recorder, thinned_recording_reads_back_at_its_exact_rate)
         {25600.0, 3, 8533},
         {1000.0, 7, 143},
     };
-    for (const auto& c : cases) {
+    // Outside programs run after every recorder is gone: a process forked
+    // while a recorder's threads run, or before one starts, upsets the
+    // thread sanitizer.
+    QTemporaryDir dirs[std::size(cases)];
+    size_t frames[std::size(cases)] = {};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
         SCOPED_TRACE(testing::Message() << c.device_rate << " Hz / " << c.step);
-        QTemporaryDir dir;
-        fed_device dev(1, c.device_rate);
-        recorder_wav rec(dev.channels(), 0.1);
-        rec.set_samples_step(c.step);
         const size_t before = size_t(c.device_rate * 0.2);
-        dev.feed(before, ramp, 1000);
-        ASSERT_TRUE(rec.start(config(dir, 1.0)));
-        dev.feed(size_t(c.device_rate), ramp, 1000);
-        rec.wait_written();
-        const QString path = dir.filePath("rec.wav");
+        {
+            fed_device dev(1, c.device_rate);
+            recorder_wav rec(dev.channels(), 0.1);
+            rec.set_samples_step(c.step);
+            dev.feed(before, ramp, 1000);
+            ASSERT_TRUE(rec.start(config(dirs[i], 1.0)));
+            dev.feed(size_t(c.device_rate), ramp, 1000);
+            rec.wait_written();
+        }
+        const QString path = dirs[i].filePath("rec.wav");
         const wav_content w = read_wav(path);
         EXPECT_EQ(w.rate, c.device_rate / c.step) << "exactly, not the rounded fmt rate";
         // Every step-th frame of the prehistory (the last 0.1 s before the
@@ -252,11 +259,17 @@ TEST(recorder, thinned_recording_reads_back_at_its_exact_rate)
         for (size_t f = first + size_t(c.step) - 1; f < before + size_t(c.device_rate * 0.9); f += size_t(c.step))
             expected.push_back(ramp(0, f));
         EXPECT_EQ(w.values, expected);
+        frames[i] = expected.size();
 
         const QByteArray file = read_file(path);
         EXPECT_EQ(u32_at(file, 52), 1u) << "a step of 1 in JUNK: the fmt rate is the thinned one";
         EXPECT_EQ(u32_at(file, 112), c.fmt_rate);
-        // Outside programs read the rounded rate and every value.
+    }
+    // Outside programs read the rounded rate and every value.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.device_rate << " Hz / " << c.step);
+        const QString path = dirs[i].filePath("rec.wav");
         EXPECT_EQ(run("soxi", {"-r", path}).trimmed(), QByteArray::number(c.fmt_rate));
         const std::vector<double> scipy = parse_numbers(python(
             "import sys, scipy.io.wavfile as w, warnings\n"
@@ -266,7 +279,7 @@ TEST(recorder, thinned_recording_reads_back_at_its_exact_rate)
             path.toUtf8() + '\n'));
         ASSERT_EQ(scipy.size(), 2u);
         EXPECT_EQ(scipy[0], c.fmt_rate);
-        EXPECT_EQ(scipy[1], double(expected.size()));
+        EXPECT_EQ(scipy[1], double(frames[i]));
     }
 }
 
