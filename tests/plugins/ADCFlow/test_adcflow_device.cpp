@@ -1,7 +1,9 @@
 // The streamer device, loaded from bin/hw through the registry, against a
 // simulated streamer on 127.0.0.1.
 #include "harness/plugin_device.h"
+#include "harness/qt_messages.h"
 #include "simulator/streamer_simulator.h"
+#include "support/log_capture.h"
 
 #include "hw/adc.h"
 
@@ -358,4 +360,80 @@ TEST_F(adcflow_device, fuzzed_stream_delivers_only_whole_frames)
             ASSERT_TRUE(a == e || (std::isnan(a) && std::isnan(e))) << "channel " << c << " frame " << i;
         }
     }
+}
+
+// A host name is no numeric data address: the data connection fails and the
+// configuration stage runs again, visibly, instead of waiting in between.
+TEST_F(adcflow_device, a_host_name_is_no_data_address)
+{
+    sim.config_answer.body = json(sim.config(1000.0, 1));
+    device.request_start(QStringLiteral("localhost:%1").arg(sim.http_port()), 0);
+    ASSERT_TRUE(device.wait_for_status(device::status_fail_config));
+    ASSERT_TRUE(plugin_device::wait_until([&] {
+        const auto success = infos.indexOf("Config success");
+        return success >= 0 && infos.indexOf("Repeat connection attempt", success) > success;
+    }));
+    EXPECT_EQ(device.node()->count_ai(), 0);
+    EXPECT_EQ(sim.data_connections(), 0);
+}
+
+// Mutated, truncated and oversized replies of both kinds through the device:
+// it neither crashes nor hangs, says nothing to the logs about them, and a
+// valid reply afterwards still streams.
+TEST_F(adcflow_device, fuzzed_replies_leave_the_device_working)
+{
+    const unsigned seed = 3838;
+    std::printf("seed %u\n", seed);
+    std::mt19937 random(seed);
+    const QByteArray oversized[] = {"1e308", "-1e308", "99999999999", "-1", "0", "\"" + QByteArray(5000, 'x') + "\""};
+    const auto mutate = [&](QByteArray body) {
+        for (int e = 0, edits = 1 + int(random() % 3); e < edits && !body.isEmpty(); ++e) {
+            const auto at = qsizetype(random() % unsigned(body.size()));
+            switch (random() % 4) {
+            case 0: body[at] = char(random()); break;
+            case 1: body.truncate(at); break;
+            case 2: body.insert(at, oversized[random() % std::size(oversized)]); break;
+            default: body.remove(at, 1 + qsizetype(random() % 6));
+            }
+        }
+        return body;
+    };
+    const QByteArray valid_state = json(QJsonObject{{"channels", QJsonArray{
+        QJsonObject{{"sn", 1}, {"adcPort", 0}, {"portState", "IEPE_OK"}, {"isOnline", true}},
+        QJsonObject{{"sn", 2}, {"adcPort", 1}, {"portState", "IEPE_OPEN"}, {"isOnline", false}}}}});
+    qt_messages messages;
+    log_capture log;
+
+    // Configuration replies: each mutated body is answered once; the device
+    // handles it and asks again.
+    one_frame_blocks();
+    const QByteArray valid_config = json(sim.config(1000.0, 2));
+    sim.config_answer.body = mutate(valid_config);
+    device.request_start(sim.id(), 0);
+    for (int i = 0; i < 12; ++i) {
+        const int asked = sim.requests_for("/streamerConfig");
+        ASSERT_TRUE(plugin_device::wait_until([&] {
+            return sim.requests_for("/streamerConfig") > asked || device.status() == device::status_ok;
+        }));
+        if (device.status() == device::status_ok) {
+            sim.close_data_connection();
+            ASSERT_TRUE(plugin_device::wait_until([&] { return device.status() != device::status_ok; }));
+        }
+        sim.config_answer.body = mutate(valid_config);
+    }
+
+    // Slot-state replies while streaming.
+    sim.config_answer.body = valid_config;
+    ASSERT_TRUE(device.wait_for_status(device::status_ok, 15000));
+    for (int i = 0; i < 4; ++i) {
+        sim.slot_state_answer.body = mutate(valid_state);
+        const int asked = sim.requests_for("/slotState");
+        ASSERT_TRUE(plugin_device::wait_until([&] { return sim.requests_for("/slotState") > asked; }));
+    }
+    ASSERT_TRUE(device.wait_for_status(device::status_ok));
+    sim.queue(streamer_simulator::big_endian({1.5f, -1.5f}));
+    ASSERT_TRUE(plugin_device::wait_until([&] { return !channel(0).empty() && channel(0).back() == 1.5; }));
+    EXPECT_TRUE(messages.warnings_containing("").isEmpty()) << messages.warnings_containing("").join('\n').toStdString();
+    EXPECT_EQ(log.lines_matching("ADCFlow"), 0);
+    EXPECT_EQ(log.lines_matching("lost buffer"), 0);
 }
