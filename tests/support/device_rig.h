@@ -85,7 +85,9 @@ void deliver(device& dev, size_t first, size_t frames, const signal_value& value
 class delivery_thread
 {
 public:
-    static constexpr std::chrono::seconds limit{20};
+    // Far beyond a block's time even in a sanitizer build on a loaded
+    // machine; it only has to come before the suite's own timeout.
+    static constexpr std::chrono::seconds limit{60};
 
     explicit delivery_thread(device& dev, size_t block = 64, signal_value value = {});
     ~delivery_thread();

@@ -24,7 +24,8 @@ private:
 };
 
 // Waits until the log thread has handled every line logged so far. A log
-// thread that does not answer within `limit` fails the calling test.
-void wait_for_log(std::chrono::milliseconds limit = std::chrono::seconds(20));
+// thread that does not answer within `limit` (generous: a sanitizer build
+// writes tens of thousands of lines slowly) fails the calling test.
+void wait_for_log(std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 } // namespace varn::test
