@@ -59,6 +59,7 @@ public:
     // per_input[i] to input i (all equally long; inputs past the last signal
     // get nothing), in blocks of `block` frames, all in one when 0.
     void feed(const std::vector<std::vector<double>>& per_input, size_t block = 0);
+    // `signal` to input 0 alone.
     void feed(const std::vector<double>& signal, size_t block = 0);
     // `frames` frames of `value` to every input, counted on from the frames
     // delivered before.
