@@ -75,11 +75,4 @@ inline std::vector<double> block(analog_data& a)
     return std::vector<double>(a.begin(), a.end());
 }
 
-// Stores a block as an acquisition object does and delivers it.
-inline void deliver(analog_data& a, std::vector<double> samples)
-{
-    a.assign(samples.begin(), samples.end());
-    a.set_data(a.begin(), a.end());
-}
-
 } // namespace varn::test

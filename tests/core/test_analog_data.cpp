@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "support/device_rig.h"
+
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ TEST(analog_data, delivery_reaches_children_before_the_parent_announces)
         seen_in_child = block(*visible);
     });
 
-    deliver(*input, {2.0, 4.0, 6.0});
+    feed(*input, {2.0, 4.0, 6.0});
     EXPECT_EQ(order, (QStringList{QStringLiteral("visible"), QStringLiteral("hidden"), QStringLiteral("input")}));
     EXPECT_EQ(block(*input), (std::vector<double>{1.0, 2.0, 3.0}));
     EXPECT_EQ(seen_in_child, (std::vector<double>{2.0, 4.0, 6.0})) << "children get the parent's scaled block";
@@ -52,12 +54,12 @@ TEST(analog_data, history_ring_takes_the_newest_samples)
         analog_data a(10.0);
         a.setProperty("history", 1.0);
         ASSERT_EQ(a.history_ring().size(), 10u);
-        deliver(a, std::vector<double>(c.start_index, 0.0));
+        feed(a, std::vector<double>(c.start_index, 0.0));
         ASSERT_EQ(a.history_index(), c.start_index);
         std::vector<double> samples(size_t(c.block));
         for (int i = 0; i < c.block; ++i)
             samples[size_t(i)] = i + 1;
-        deliver(a, samples);
+        feed(a, samples);
         EXPECT_EQ(a.history_ring(), c.ring) << "start " << c.start_index << " block " << c.block;
         EXPECT_EQ(a.history_index(), c.index);
     }
@@ -74,12 +76,12 @@ TEST(analog_data, history_length_follows_the_rate_at_the_call)
     a.setProperty("history", 0.3);
     EXPECT_EQ(spy.count(), 2) << "emitted even when the length stays";
 
-    deliver(a, {1, 2, 3, 4});
+    feed(a, {1, 2, 3, 4});
     EXPECT_EQ(a.getHistoryArray(), (QJsonArray{2, 3, 4}));
 
     a.setProperty("history", -1.0);
     EXPECT_TRUE(a.history_ring().empty());
-    deliver(a, {5});
+    feed(a, {5});
     EXPECT_EQ(block(a), std::vector<double>{5});
 
     analog_data silent(0.0);
@@ -159,7 +161,7 @@ TEST(analog_data, block_accessors_and_purge)
     auto hidden = new doubler(&top, true);
     EXPECT_EQ(top.front_value(), 0.0);
     EXPECT_EQ(top.back_value(), 0.0);
-    deliver(top, {1, 2, 3});
+    feed(top, {1, 2, 3});
     EXPECT_EQ(top.value_at(0), 1.0);
     EXPECT_EQ(top.value_at(top.count()), 0.0);
     EXPECT_EQ(top.front_value(), 1.0);

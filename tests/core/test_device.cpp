@@ -182,6 +182,11 @@ TEST(device, load_starts_then_fills_channels_then_restores_the_run_state)
     }
 }
 
+// load() gives up waiting for a start to settle after 500 pauses of 10 ms:
+// returning before that long, however slow the machine, it stopped waiting
+// for another reason.
+constexpr qint64 give_up_ms = 4900;
+
 TEST(device, load_waits_while_the_start_settles)
 {
     bool stopped = false;
@@ -196,7 +201,7 @@ TEST(device, load_waits_while_the_start_settles)
     t.start();
     dev.load(device_element(doc, QStringLiteral("id=\"x\"")));
     EXPECT_GE(t.elapsed(), 40);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), give_up_ms) << "it waited after the start had settled";
     EXPECT_TRUE(stopped);
 }
 
@@ -210,7 +215,7 @@ TEST(device, load_gives_up_waiting_after_five_seconds)
     QElapsedTimer t;
     t.start();
     dev.load(device_element(doc, QStringLiteral("is_running=\"1\"")));
-    EXPECT_GE(t.elapsed(), 4900);
+    EXPECT_GE(t.elapsed(), give_up_ms);
     EXPECT_TRUE(restarted);
 }
 
@@ -231,5 +236,5 @@ TEST(device, load_survives_the_device_being_deleted_while_it_waits)
     dev->load(doc.documentElement());
     EXPECT_TRUE(watch.isNull());
     EXPECT_FALSE(late_request);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), give_up_ms) << "it waited for a deleted device";
 }

@@ -1,4 +1,5 @@
 #include "core/logger.h"
+#include "support/log_capture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -9,20 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <thread>
 
 using varn::logger;
+using varn::test::wait_for_log;
 
 namespace {
-
-// Waits until the log thread has handled everything queued so far.
-void wait_for_log()
-{
-    std::promise<void> done;
-    QMetaObject::invokeMethod(logger::getInstance(), [&] { done.set_value(); }, Qt::QueuedConnection);
-    done.get_future().wait();
-}
 
 QStringList lines_of(const QString& path)
 {

@@ -2,8 +2,8 @@
 #include "math/fftw/idle.h"
 
 
+#include "support/device_rig.h"
 #include "support/python_oracle.h"
-#include "two_channel_rig.h"
 
 #include <QtCore/QRandomGenerator>
 
@@ -136,8 +136,8 @@ for circular in (False, True):
 
 TEST(correlation, frames_of_half_a_second)
 {
-    varn::test::two_channel_rig rig(1000);
-    corr c(rig.in[0], rig.in[1], QJsonObject{{"time", 0.5}, {"normalization", 3}, {"subtract_mean", true}});
+    varn::test::device_rig rig(1000, 2);
+    corr c(rig.input(0), rig.input(1), QJsonObject{{"time", 0.5}, {"normalization", 3}, {"subtract_mean", true}});
     EXPECT_EQ(c.n(), 500u);
     EXPECT_EQ(c.size(), 500u);
     EXPECT_EQ(c.fft0()->frame_length(), 1000u);
@@ -172,11 +172,11 @@ TEST(correlation, a_delayed_copy_peaks_at_its_delay)
     const auto noise = random_values(3037, random, 0.0);
     const values delayed(noise.begin(), noise.begin() + 3000);
     const values original(noise.begin() + 37, noise.end());
-    varn::test::two_channel_rig rig(1000);
-    corr c(rig.in[0], rig.in[1], QJsonObject{{"time", 0.2}, {"normalization", 3}, {"subtract_mean", true}});
+    varn::test::device_rig rig(1000, 2);
+    corr c(rig.input(0), rig.input(1), QJsonObject{{"time", 0.2}, {"normalization", 3}, {"subtract_mean", true}});
     int updates = 0;
     QObject::connect(&c, &corr::changed, &c, [&] { ++updates; }, Qt::DirectConnection);
-    rig.feed(delayed, original, 1000);
+    rig.feed({delayed, original}, 1000);
     EXPECT_EQ(updates, 15);
     ASSERT_EQ(c.size(), 200u);
     EXPECT_EQ(std::max_element(c.begin(), c.end()) - c.begin(), 37);

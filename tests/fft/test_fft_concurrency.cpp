@@ -9,7 +9,8 @@
 
 #include "core/make_child.h"
 #include "hw/generator.h"
-#include "support/delivery_thread.h"
+#include "support/device_rig.h"
+#include "support/time_limit.h"
 
 #include <QtCore/QElapsedTimer>
 
@@ -19,12 +20,13 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 using namespace varn;
 using namespace varn::math::fftw;
 using varn::test::delivery_thread;
-using varn::test::make_device;
+using varn::test::device_rig;
 
 namespace {
 
@@ -52,13 +54,13 @@ int live_seconds()
 
 TEST(fft_concurrency, engines_come_change_and_go_while_blocks_flow)
 {
-    auto dev = make_device();
-    delivery_thread delivery(*dev);
+    device_rig rig(1000.0, 2);
+    delivery_thread delivery(rig.dev());
     const QJsonObject config{{"freq", 250}, {"samples", 32}, {"overlap", 0.5}, {"avg", 2}};
     std::atomic<int> changes{0};
     for (int round = 0; round < 40; ++round) {
-        auto in = dev->ai(size_t(round % 2));
-        auto other = dev->ai(size_t(1 - round % 2));
+        auto in = rig.input(size_t(round % 2));
+        auto other = rig.input(size_t(1 - round % 2));
         std::unique_ptr<ausp> a(make_child<ausp>(in, config));
         std::unique_ptr<spen> s(make_child<spen>(in, config));
         std::unique_ptr<phase> p(make_child<phase>(in, config));
@@ -66,14 +68,14 @@ TEST(fft_concurrency, engines_come_change_and_go_while_blocks_flow)
         auto d = std::make_unique<psd>();
         d->set_source(other, config);
         count_changes(a.get(), changes);
-        delivery.wait_for(1);
+        ASSERT_TRUE(delivery.wait_for(1));
         EXPECT_TRUE(a->set_parameter("avg", 1 + round % 3));
         a->set_view(ausp::views(round % 3));
         s->start(0.01);
         p->set_range(phase::ranges(round % 3));
         i->init(QJsonObject{{"freq", 500}, {"samples", 16 + round % 8}});
         d->purge();
-        delivery.wait_for(1);
+        ASSERT_TRUE(delivery.wait_for(1));
         d->start();
         d->set_source(in, config);
         (void)a->data();
@@ -81,14 +83,14 @@ TEST(fft_concurrency, engines_come_change_and_go_while_blocks_flow)
         (void)p->progress();
         std::list<std::vector<std::complex<double>>> ffts;
         a->get_ffts(std::back_inserter(ffts));
-        delivery.wait_for(2);
+        ASSERT_TRUE(delivery.wait_for(2));
         if (round % 4 == 0) {
             // The source goes while its engines live; a fresh input takes its
             // place.
             delete in;
-            auto fresh = make_child<analog_data>(static_cast<data_model_node*>(dev.get()), false);
+            auto fresh = make_child<analog_data>(static_cast<data_model_node*>(&rig.dev()), false);
             fresh->set_rate(1000.0);
-            dev->add_ai(fresh);
+            rig.dev().add_ai(fresh);
             a->start();
             EXPECT_EQ(s->source(), nullptr);
         }
@@ -98,7 +100,7 @@ TEST(fft_concurrency, engines_come_change_and_go_while_blocks_flow)
 
 // Sixteen engines on four generator devices, reconfigured one after another
 // from this thread while the devices run: no deadlock, no lost block, and
-// every engine keeps producing spectra.
+// every engine still produces spectra afterwards.
 TEST(fft_concurrency, sixteen_engines_on_four_live_generators)
 {
     constexpr int devices = 4;
@@ -145,11 +147,23 @@ TEST(fft_concurrency, sixteen_engines_on_four_live_generators)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // However slowly the machine ran the changes, every engine produces
+    // spectra again once they stop.
+    std::array<int, devices * channels> before{};
+    for (size_t i = 0; i < changes.size(); ++i)
+        before[i] = changes[i].load();
+    const auto stalled = [&] {
+        std::string which;
+        for (size_t i = 0; i < changes.size(); ++i)
+            if (changes[i].load() <= before[i])
+                which += " " + std::to_string(i);
+        return which;
+    };
+    const bool producing = varn::test::wait_until([&] { return stalled().empty(); }, 30000);
     for (auto& g : generators)
         g.stop();
+    EXPECT_TRUE(producing) << "engines without a spectrum after the changes:" << stalled();
     engines.clear();
 
     EXPECT_EQ(lost.load(), 0);
-    for (size_t i = 0; i < changes.size(); ++i)
-        EXPECT_GT(changes[i].load(), 0) << "engine " << i;
 }

@@ -4,7 +4,9 @@
 #include "math/fftw/spen.h"
 
 #include "fft_fixtures.h"
+#include "support/device_rig.h"
 #include "support/log_capture.h"
+#include "support/signals.h"
 
 #include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
@@ -17,8 +19,8 @@
 using namespace varn;
 using namespace varn::math::fftw;
 using varn::test::cosine;
+using varn::test::device_rig;
 using varn::test::event_log;
-using varn::test::fft_rig;
 
 namespace {
 
@@ -76,8 +78,8 @@ TEST(fft_engine, layout_follows_frequency_resolution_and_samples)
          0, 0},
     };
     for (const auto& c : cases) {
-        fft_rig rig(c.rate);
-        const sngl e(rig.input, c.config);
+        device_rig rig(c.rate);
+        const sngl e(rig.input(), c.config);
         const auto what = QJsonDocument(c.config).toJson(QJsonDocument::Compact).toStdString();
         EXPECT_EQ(e.ratio(), c.ratio) << what;
         EXPECT_NEAR(e.frequency(), c.frequency, 1e-9) << what;
@@ -92,8 +94,8 @@ TEST(fft_engine, layout_follows_frequency_resolution_and_samples)
 
 TEST(fft_engine, values_out_of_range_are_refused)
 {
-    fft_rig rig(10000);
-    sngl e(rig.input, json({{"freq", 1000}, {"samples", 500}}));
+    device_rig rig(10000);
+    sngl e(rig.input(), json({{"freq", 1000}, {"samples", 500}}));
     QSignalSpy inited(&e, &sngl::inited);
     const std::pair<QString, QVariant> refused[]{
         {"freq", 0},        {"freq", -5},      {"freq", "fast"}, {"res", -1},    {"samples", 0},
@@ -116,7 +118,7 @@ TEST(fft_engine, values_out_of_range_are_refused)
     // A configuration keeps the current value of what it cannot take, and
     // says so in the log.
     varn::test::log_capture log;
-    sngl c(rig.input, json({{"freq", 0}, {"samples", -2}, {"avg", -1}, {"decay", -1}, {"delay", -1}}));
+    sngl c(rig.input(), json({{"freq", 0}, {"samples", -2}, {"avg", -1}, {"decay", -1}, {"delay", -1}}));
     EXPECT_EQ(c.frequency(), 1000.0);
     EXPECT_EQ(c.frame_length(), 1000u);
     EXPECT_EQ(c.avg(), 1);
@@ -128,10 +130,10 @@ TEST(fft_engine, values_out_of_range_are_refused)
 
 TEST(fft_engine, describes_its_parameters_and_takes_its_configuration_back)
 {
-    fft_rig rig(10000);
+    device_rig rig(10000);
     const auto config = json({{"freq", 1000}, {"samples", 400}, {"avg", 4}, {"overlap", 0.25}, {"window", 9},
                               {"decay", 0.5}});
-    sngl e(rig.input, config);
+    sngl e(rig.input(), config);
     EXPECT_EQ(e.parameter_keys(),
               (QJsonArray{"freq", "res", "samples", "avg", "overlap", "window", "decay", "acq_time"}));
     EXPECT_EQ(e.parameter("freq")["max"].toDouble(), 5000.0);
@@ -145,7 +147,7 @@ TEST(fft_engine, describes_its_parameters_and_takes_its_configuration_back)
     EXPECT_DOUBLE_EQ(e.acq_time(), 2600.0 / 2000.0);
     EXPECT_TRUE(e.parameter("unknown").isEmpty());
 
-    sngl copy(rig.input, e.config());
+    sngl copy(rig.input(), e.config());
     EXPECT_EQ(copy.frame_length(), e.frame_length());
     EXPECT_EQ(copy.frequency(), e.frequency());
     EXPECT_EQ(copy.avg(), 4);
@@ -158,8 +160,8 @@ TEST(fft_engine, describes_its_parameters_and_takes_its_configuration_back)
             keys.removeFirst();
         return keys;
     };
-    ausp a(rig.input, {});
-    phase p(rig.input, {});
+    ausp a(rig.input(), {});
+    phase p(rig.input(), {});
     EXPECT_EQ(tail(a.parameter_keys()), (QJsonArray{"window", "ausp_view", "acq_time"}));
     EXPECT_EQ(p.parameter_keys().size(), 9);
     EXPECT_EQ(tail(p.parameter_keys()), (QJsonArray{"phase_view", "phase_range", "acq_time"}));
@@ -169,8 +171,8 @@ TEST(fft_engine, describes_its_parameters_and_takes_its_configuration_back)
     ASSERT_TRUE(a.set_parameter("ausp_view", 1));
     ASSERT_TRUE(p.set_parameter("phase_view", 1));
     ASSERT_TRUE(p.set_parameter("phase_range", 2));
-    const ausp a_copy(rig.input, a.config());
-    const phase p_copy(rig.input, p.config());
+    const ausp a_copy(rig.input(), a.config());
+    const phase p_copy(rig.input(), p.config());
     EXPECT_EQ(a_copy.view(), ausp::db);
     EXPECT_EQ(p_copy.view(), phase::deg);
     EXPECT_EQ(p_copy.range(), phase::negative);
@@ -185,15 +187,15 @@ TEST(fft_engine, windows_carry_their_amplitude_correction)
         {5, 0.42 * 2.464},  {6, 0.359 * 2.883},    {7, 1.035},         {8, 0.5},
     };
     for (const auto& [w, mean] : windows) {
-        fft_rig rig(1024);
-        ausp e(rig.input, json({{"freq", 512}, {"samples", 128}, {"window", w}}));
+        device_rig rig(1024);
+        ausp e(rig.input(), json({{"freq", 512}, {"samples", 128}, {"window", w}}));
         EXPECT_NEAR(e.beta(), mean, 1e-12) << w;
         rig.feed(cosine(512, 64.0 / 256, 3.0));
         EXPECT_NEAR(e[64], 3.0 * mean, 1e-3) << w;
     }
     // Hann over four values.
-    fft_rig rig(1000);
-    sngl e(rig.input, json({{"freq", 500}, {"samples", 2}, {"window", 2}}));
+    device_rig rig(1000);
+    sngl e(rig.input(), json({{"freq", 500}, {"samples", 2}, {"window", 2}}));
     EXPECT_PRED2(near, e.win_buffer(), (QJsonArray{0.0, 1.035, 2.07, 1.035}));
     EXPECT_NEAR(e.beta(), 1.035, 1e-15);
     // The exponential window runs from 1 to its decay, also to a decay of 0.
@@ -229,11 +231,11 @@ TEST(fft_engine, frames_overlap_average_and_stop_as_configured)
         {json({{"avg", 1}, {"delay", 0.25}}), 60, -1, "cfcfcf", true, 1},
     };
     for (const auto& c : cases) {
-        fft_rig rig(1000);
+        device_rig rig(1000);
         auto config = c.config;
         config["freq"] = 500;
         config["samples"] = 50;
-        ausp e(rig.input, config);
+        ausp e(rig.input(), config);
         event_log log(e);
         if (c.start_delay >= 0)
             e.start(c.start_delay);
@@ -247,8 +249,8 @@ TEST(fft_engine, frames_overlap_average_and_stop_as_configured)
     }
 
     // A finished single shot collects again after a start.
-    fft_rig rig(1000);
-    ausp e(rig.input, json({{"freq", 500}, {"samples", 50}, {"avg", 2}, {"single_shot", true}}));
+    device_rig rig(1000);
+    ausp e(rig.input(), json({{"freq", 500}, {"samples", 50}, {"avg", 2}, {"single_shot", true}}));
     event_log log(e);
     rig.feed(std::vector<double>(300, 1.0), 30);
     e.start();
@@ -258,8 +260,8 @@ TEST(fft_engine, frames_overlap_average_and_stop_as_configured)
 
 TEST(fft_engine, a_purged_engine_ignores_blocks_until_it_is_started)
 {
-    fft_rig rig(1000);
-    spen e(rig.input, json({{"freq", 500}, {"samples", 50}, {"overlap", 0.5}}));
+    device_rig rig(1000);
+    spen e(rig.input(), json({{"freq", 500}, {"samples", 50}, {"overlap", 0.5}}));
     event_log log(e);
     rig.feed(cosine(300, 0.1), 25);
     EXPECT_EQ(log.events, "cfcfcfcfcf");
@@ -283,8 +285,8 @@ TEST(fft_engine, a_purged_engine_ignores_blocks_until_it_is_started)
 // shared buffer furthest: nothing is written past it (checked under ASan).
 TEST(fft_engine, the_largest_frame_fits_the_shared_buffer)
 {
-    fft_rig rig(2e6);
-    spen e(rig.input, json({{"freq", 1e6}, {"samples", 1e6}}));
+    device_rig rig(2e6);
+    spen e(rig.input(), json({{"freq", 1e6}, {"samples", 1e6}}));
     ASSERT_EQ(e.frame_length(), sngl::max_frame_length);
     event_log log(e);
     std::vector<double> block(200000, 2.0);
@@ -299,13 +301,13 @@ TEST(fft_engine, the_largest_frame_fits_the_shared_buffer)
 
 TEST(fft_engine, outlives_its_source)
 {
-    fft_rig rig(1000);
-    ausp e(rig.input, json({{"freq", 500}, {"samples", 50}}));
+    device_rig rig(1000);
+    ausp e(rig.input(), json({{"freq", 500}, {"samples", 50}}));
     QSignalSpy source_changed(&e, &sngl::source_changed);
-    EXPECT_EQ(e.source(), rig.input);
+    EXPECT_EQ(e.source(), rig.input());
     rig.feed(cosine(100, 0.1, 2.0));
     const std::vector<double> result(e.begin(), e.end());
-    delete rig.input;
+    delete rig.input();
     EXPECT_EQ(source_changed.count(), 1);
     EXPECT_EQ(e.source(), nullptr);
     EXPECT_EQ(std::vector<double>(e.begin(), e.end()), result);
@@ -318,14 +320,14 @@ TEST(fft_engine, outlives_its_source)
 
 TEST(fft_engine, moves_to_another_source)
 {
-    fft_rig first(1000);
-    fft_rig second(4000);
+    device_rig first(1000);
+    device_rig second(4000);
     ausp e;
     event_log log(e);
-    e.set_source(first.input, json({{"freq", 500}, {"samples", 50}}));
-    EXPECT_EQ(e.source(), first.input);
-    e.set_source(second.input, json({{"freq", 500}, {"samples", 50}}));
-    EXPECT_EQ(e.source(), second.input);
+    e.set_source(first.input(), json({{"freq", 500}, {"samples", 50}}));
+    EXPECT_EQ(e.source(), first.input());
+    e.set_source(second.input(), json({{"freq", 500}, {"samples", 50}}));
+    EXPECT_EQ(e.source(), second.input());
     EXPECT_EQ(e.ratio(), 4u);
     log.events.clear();
     first.feed(std::vector<double>(1000, 1.0));

@@ -6,7 +6,9 @@
 #include "math/fftw/spen.h"
 
 #include "fft_fixtures.h"
+#include "support/device_rig.h"
 #include "support/python_oracle.h"
+#include "support/signals.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -18,8 +20,8 @@
 using namespace varn;
 using namespace varn::math::fftw;
 using varn::test::cosine;
+using varn::test::device_rig;
 using varn::test::event_log;
-using varn::test::fft_rig;
 
 namespace {
 
@@ -30,15 +32,6 @@ std::vector<double> last_frame(const sngl& e)
     return frame;
 }
 
-// An input channel whose level reference is 0.5.
-class referenced_channel : public analog_data
-{
-public:
-    using analog_data::analog_data;
-    ~referenced_channel() override { prepare_deleting(); }
-    double reference() const override { return 0.5; }
-};
-
 } // namespace
 
 // Without decimation every kind is the transform of its own last frame,
@@ -47,14 +40,14 @@ public:
 TEST(spectrum_kinds, match_numpy_and_scipy_on_the_same_frames)
 {
     constexpr size_t n = 256;
-    fft_rig rig(1024);
+    device_rig rig(1024);
     const auto config = [](int window) {
         return QJsonObject{{"freq", 512}, {"samples", int(n / 2)}, {"window", window}};
     };
-    ausp amplitude(rig.input, config(2));
-    psd power(rig.input, config(5));
-    spen envelope(rig.input, config(0));
-    phase angle(rig.input, config(0));
+    ausp amplitude(rig.input(), config(2));
+    psd power(rig.input(), config(5));
+    spen envelope(rig.input(), config(0));
+    phase angle(rig.input(), config(0));
     // A carrier at line 40 modulated at line 5, a line between bins and an
     // offset.
     std::vector<double> x(3 * n);
@@ -110,8 +103,8 @@ for v in np.concatenate([amplitude(d[0] * w('hann', 2.07)), p,
 // pre-filter; a tone above the band leaves no alias.
 TEST(spectrum_kinds, a_decimated_tone_keeps_its_line_and_level)
 {
-    fft_rig rig(25600);
-    ausp e(rig.input, QJsonObject{{"freq", 1000}, {"samples", 1024}, {"window", 2}});
+    device_rig rig(25600);
+    ausp e(rig.input(), QJsonObject{{"freq", 1000}, {"samples", 1024}, {"window", 2}});
     ASSERT_EQ(e.ratio(), 13u);
     e.start();
     const double line = e.resolution();
@@ -142,8 +135,8 @@ TEST(spectrum_kinds, phase_reads_the_angle_of_line_one)
         {90, {90, 90, -270}},
     };
     for (const auto& [degrees, expected] : cases) {
-        fft_rig rig(8);
-        phase e(rig.input, QJsonObject{{"freq", 4}, {"samples", 4}, {"view", 1}});
+        device_rig rig(8);
+        phase e(rig.input(), QJsonObject{{"freq", 4}, {"samples", 4}, {"view", 1}});
         rig.feed(cosine(64, 1.0 / 8, 1.0, degrees / 180 * M_PI));
         ASSERT_EQ(e.size(), 5u);
         for (int r : {0, 1, 2}) {
@@ -159,12 +152,12 @@ TEST(spectrum_kinds, phase_reads_the_angle_of_line_one)
 // both sides of ±180° is near ±180°, not near 0°.
 TEST(spectrum_kinds, phase_averages_angles_on_the_circle)
 {
-    fft_rig rig(64);
+    device_rig rig(64);
     const QJsonObject config{{"freq", 32}, {"samples", 32}, {"view", 1}};
-    phase single(rig.input, config);
+    phase single(rig.input(), config);
     auto averaging_config = config;
     averaging_config["avg"] = 2;
-    phase averaged(rig.input, averaging_config);
+    phase averaged(rig.input(), averaging_config);
     std::vector<double> angles;
     int straddling = 0;
     QObject::connect(&single, &sngl::changed, &single, [&] { angles.push_back(single[8]); }, Qt::DirectConnection);
@@ -187,19 +180,13 @@ TEST(spectrum_kinds, phase_averages_angles_on_the_circle)
 
 TEST(spectrum_kinds, views_scale_against_the_reference)
 {
-    device dev(nullptr);
-    auto input = new referenced_channel(static_cast<data_model_node*>(&dev), false);
-    input->set_rate(1000);
-    dev.add_ai(input);
+    device_rig rig(1000, 1, 0.5);
+    auto input = rig.input();
     const QJsonObject config{{"freq", 500}, {"samples", 50}};
     ausp amplitude(input, config);
     psd power(input, config);
-    for (int i = 0; i < 2; ++i) {
-        dev.lock_ai();
-        *static_cast<std::vector<double>*>(input) = cosine(100, 0.1, 3.0);
-        input->set_data(input->begin(), input->end());
-        dev.unlock_ai();
-    }
+    rig.feed(cosine(100, 0.1, 3.0));
+    rig.feed(cosine(100, 0.1, 3.0));
     for (ausp* e : std::initializer_list<ausp*>{&amplitude, &power}) {
         const bool is_power = e == &power;
         const double linear = (*e)[10];
@@ -220,8 +207,8 @@ TEST(spectrum_kinds, views_scale_against_the_reference)
 
 TEST(spectrum_kinds, order_spectrum_reads_lines_as_orders)
 {
-    fft_rig rig(1000);
-    rotspec e(rig.input, QJsonObject{{"freq", 500}, {"res", 1}, {"harm_freq", 25}, {"max_order", 10}});
+    device_rig rig(1000);
+    rotspec e(rig.input(), QJsonObject{{"freq", 500}, {"res", 1}, {"harm_freq", 25}, {"max_order", 10}});
     EXPECT_DOUBLE_EQ(e.resolution(), 0.04);
     EXPECT_EQ(e.size(), 250u);
     // 50 Hz is order 2: line 50.
@@ -243,15 +230,15 @@ TEST(spectrum_kinds, order_spectrum_reads_lines_as_orders)
     rig.feed(cosine(1000, 0.05, 1.5));
     EXPECT_EQ(e.size(), 501u);
 
-    rotspec defaults(rig.input, QJsonObject{{"freq", 500}, {"res", 1}});
+    rotspec defaults(rig.input(), QJsonObject{{"freq", 500}, {"res", 1}});
     EXPECT_EQ(defaults.harm_freq(), 10.0);
     EXPECT_EQ(defaults.max_order(), 100.0);
 }
 
 TEST(spectrum_kinds, idle_engine_frames_without_transforming)
 {
-    fft_rig rig(1000);
-    idle e(rig.input, QJsonObject{{"freq", 500}, {"samples", 50}, {"zeros", 40}});
+    device_rig rig(1000);
+    idle e(rig.input(), QJsonObject{{"freq", 500}, {"samples", 50}, {"zeros", 40}});
     event_log log(e);
     rig.feed(std::vector<double>(150, 1.0));
     EXPECT_EQ(log.events, "cf" "cf");

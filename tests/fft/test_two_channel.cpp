@@ -6,14 +6,12 @@
 #include "math/fftw/pfc.h"
 #include "math/fftw/phase.h"
 
-#include "core/analog_data.h"
-#include "core/device.h"
+#include "core/device_lock.h"
 #include "core/make_child.h"
-#include "fft_fixtures.h"
-#include "support/delivery_thread.h"
+#include "support/device_rig.h"
 #include "support/log_capture.h"
 #include "support/python_oracle.h"
-#include "two_channel_rig.h"
+#include "support/signals.h"
 
 #include <QtCore/QRandomGenerator>
 
@@ -26,7 +24,8 @@
 using namespace varn;
 using namespace varn::math::fftw;
 using varn::test::cosine;
-using varn::test::two_channel_rig;
+using varn::test::delivery_thread;
+using varn::test::device_rig;
 
 namespace {
 
@@ -40,12 +39,9 @@ struct frame_pusher : sngl
 
 void push(device& dev, sngl* engine, const std::vector<double>& frame)
 {
-    dev.lock_ai();
-    {
-        const std::lock_guard out(sngl::using_out_mutex);
-        (engine->*(&frame_pusher::transform))(frame.data());
-    }
-    dev.unlock_ai();
+    const device_lock lock(&dev);
+    const std::lock_guard out(sngl::using_out_mutex);
+    (engine->*(&frame_pusher::transform))(frame.data());
 }
 
 // Frames of 32 samples at 64 Hz, no decimation, rectangular window: line k
@@ -83,13 +79,13 @@ std::vector<double> negated(std::vector<double> x)
 // one engine.
 TEST(two_channel, coherence_pairs_frames_of_one_time_span)
 {
-    two_channel_rig rig(64);
+    device_rig rig(64, 2);
     QRandomGenerator random(3);
     const auto a = random_frame(random), b = random_frame(random);
 
-    coh one(rig.in[0], rig.in[1], exact_config(1));
-    push(rig.dev, one.fft0(), a);
-    push(rig.dev, one.fft1(), b);
+    coh one(rig.input(0), rig.input(1), exact_config(1));
+    push(rig.dev(), one.fft0(), a);
+    push(rig.dev(), one.fft1(), b);
     ASSERT_EQ(one.size(), frame_length / 2 + 1);
     for (size_t k = 0; k < one.size(); ++k)
         EXPECT_NEAR(one[k], 1.0, 1e-12) << k;
@@ -101,11 +97,11 @@ TEST(two_channel, coherence_pairs_frames_of_one_time_span)
         double want;
     } cases[]{{"same pairs", b, 1.0}, {"y changes sign", negated(b), 0.0}};
     for (const auto& c : cases) {
-        coh two(rig.in[0], rig.in[1], exact_config(2));
-        push(rig.dev, two.fft0(), a);
-        push(rig.dev, two.fft0(), a);
-        push(rig.dev, two.fft1(), b);
-        push(rig.dev, two.fft1(), c.y2);
+        coh two(rig.input(0), rig.input(1), exact_config(2));
+        push(rig.dev(), two.fft0(), a);
+        push(rig.dev(), two.fft0(), a);
+        push(rig.dev(), two.fft1(), b);
+        push(rig.dev(), two.fft1(), c.y2);
         for (size_t k = 0; k < two.size(); ++k)
             EXPECT_NEAR(two[k], c.want, 1e-12) << c.name << " line " << k;
     }
@@ -113,16 +109,16 @@ TEST(two_channel, coherence_pairs_frames_of_one_time_span)
 
 TEST(two_channel, cross_spectrum_is_the_mean_product_magnitude)
 {
-    two_channel_rig rig(64);
-    cross c(rig.in[0], rig.in[1], exact_config(2));
+    device_rig rig(64, 2);
+    cross c(rig.input(0), rig.input(1), exact_config(2));
     // A cosine of amplitude A at line 5 has |X| = A · 32 / 2 there.
-    push(rig.dev, c.fft0(), line(5, 1.0));
-    push(rig.dev, c.fft0(), line(5, 3.0));
-    push(rig.dev, c.fft1(), line(5, 1.0));
+    push(rig.dev(), c.fft0(), line(5, 1.0));
+    push(rig.dev(), c.fft0(), line(5, 3.0));
+    push(rig.dev(), c.fft1(), line(5, 1.0));
     const double n = double(c.size());
     ASSERT_EQ(c.size(), frame_length / 2 + 1);
     EXPECT_NEAR(c[5], 16.0 * 16.0 / n / n, 1e-9);
-    push(rig.dev, c.fft1(), line(5, 2.0));
+    push(rig.dev(), c.fft1(), line(5, 2.0));
     EXPECT_NEAR(c[5], (16.0 * 16.0 + 48.0 * 32.0) / 2 / n / n, 1e-9);
     EXPECT_NEAR(c[4], 0.0, 1e-9);
 }
@@ -130,12 +126,12 @@ TEST(two_channel, cross_spectrum_is_the_mean_product_magnitude)
 TEST(two_channel, afc_is_the_ratio_or_the_db_difference)
 {
     for (int view : {ausp::unit, ausp::db, ausp::rms}) {
-        two_channel_rig rig(64);
+        device_rig rig(64, 2);
         auto config = exact_config();
         config["view"] = view;
-        afc a(rig.in[0], rig.in[1], config);
-        push(rig.dev, a.fft0(), line(3, 2.0));
-        push(rig.dev, a.fft1(), line(3, 0.5));
+        afc a(rig.input(0), rig.input(1), config);
+        push(rig.dev(), a.fft0(), line(3, 2.0));
+        push(rig.dev(), a.fft1(), line(3, 0.5));
         ASSERT_EQ(a.size(), frame_length / 2 + 1);
         EXPECT_NEAR(a[3], view == ausp::db ? 20.0 * std::log10(4.0) : 4.0, 1e-9) << "view " << view;
     }
@@ -154,13 +150,13 @@ TEST(two_channel, pfc_wraps_the_phase_difference_into_the_range)
         {phase::negative, 20, 30, -10},
     };
     for (const auto& c : cases) {
-        two_channel_rig rig(64);
+        device_rig rig(64, 2);
         auto config = exact_config();
         config["view"] = phase::deg;
         config["range"] = c.range;
-        pfc p(rig.in[0], rig.in[1], config);
-        push(rig.dev, p.fft0(), line(3, 1.0, c.first));
-        push(rig.dev, p.fft1(), line(3, 1.0, c.second));
+        pfc p(rig.input(0), rig.input(1), config);
+        push(rig.dev(), p.fft0(), line(3, 1.0, c.first));
+        push(rig.dev(), p.fft1(), line(3, 1.0, c.second));
         EXPECT_NEAR(p[3], c.want, 1e-9) << "range " << c.range << ": " << c.first << " - " << c.second;
     }
 }
@@ -168,15 +164,15 @@ TEST(two_channel, pfc_wraps_the_phase_difference_into_the_range)
 // Fed through the channels with many overlapping frames per block.
 TEST(two_channel, a_channel_is_coherent_with_itself_at_every_line)
 {
-    two_channel_rig rig(1000);
-    coh c(rig.in[0], rig.in[1], QJsonObject{{"freq", 500}, {"samples", 32}, {"overlap", 0.5}, {"avg", 4}, {"window", 2}});
+    device_rig rig(1000, 2);
+    coh c(rig.input(0), rig.input(1), QJsonObject{{"freq", 500}, {"samples", 32}, {"overlap", 0.5}, {"avg", 4}, {"window", 2}});
     int updates = 0;
     QObject::connect(&c, &dbl::changed, &c, [&] { ++updates; }, Qt::DirectConnection);
     QRandomGenerator random(5);
     std::vector<double> x(2000);
     for (auto& v : x)
         v = random.generateDouble() - 0.5;
-    rig.feed(x, x, 500);
+    rig.feed({x, x}, 500);
     // 2000 samples, frames of 64 every 32: 61 pairs.
     EXPECT_EQ(updates, 61);
     ASSERT_EQ(c.size(), 33u);
@@ -198,8 +194,8 @@ TEST(two_channel, coherence_of_noise_and_a_filtered_copy_matches_scipy)
         // lines, hardly at all near a third of the rate.
         y[i] = (x[i] + (i ? x[i - 1] : 0.0) + (i > 1 ? x[i - 2] : 0.0)) / 3.0 + 0.3 * (random.generateDouble() - 0.5);
     }
-    two_channel_rig rig(1000);
-    coh c(rig.in[0], rig.in[1],
+    device_rig rig(1000, 2);
+    coh c(rig.input(0), rig.input(1),
           QJsonObject{{"freq", 500}, {"samples", int(n / 2)}, {"overlap", 0.5}, {"avg", int(segments)}, {"window", 2}});
     std::vector<double> frames[2];
     for (int side = 0; side < 2; ++side) {
@@ -209,7 +205,7 @@ TEST(two_channel, coherence_of_noise_and_a_filtered_copy_matches_scipy)
                 e->get_buffer(std::back_inserter(f));
         }, Qt::DirectConnection);
     }
-    rig.feed(x, y, 1000);
+    rig.feed({x, y}, 1000);
     ASSERT_EQ(frames[0].size(), segments * n);
     ASSERT_EQ(frames[1].size(), segments * n);
     auto input = frames[0];
@@ -233,13 +229,13 @@ for v in c: print(repr(v))
 TEST(two_channel, sources_on_two_devices_give_an_object_that_does_nothing)
 {
     varn::test::log_capture log;
-    two_channel_rig a(1000), b(1000);
+    device_rig a(1000, 2), b(1000, 2);
     for (auto kind : {0, 1, 2, 3}) {
         std::unique_ptr<dbl> d;
         switch (kind) {
-        case 0: d = std::make_unique<coh>(a.in[0], b.in[0], QJsonObject()); break;
-        case 1: d = std::make_unique<cross>(a.in[0], nullptr, QJsonObject()); break;
-        case 2: d = std::make_unique<afc>(a.in[0], b.in[1], QJsonObject()); break;
+        case 0: d = std::make_unique<coh>(a.input(0), b.input(0), QJsonObject()); break;
+        case 1: d = std::make_unique<cross>(a.input(0), nullptr, QJsonObject()); break;
+        case 2: d = std::make_unique<afc>(a.input(0), b.input(1), QJsonObject()); break;
         default: d = std::make_unique<pfc>(nullptr, nullptr, QJsonObject()); break;
         }
         EXPECT_EQ(d->fft0(), nullptr);
@@ -249,33 +245,33 @@ TEST(two_channel, sources_on_two_devices_give_an_object_that_does_nothing)
         d->start();
         d->start(0.5);
         d->stop();
-        d->set_source_0(a.in[1], {});
+        d->set_source_0(a.input(1), {});
         d->set_source_1(nullptr, {});
         EXPECT_TRUE(d->config().isEmpty());
         EXPECT_TRUE(d->parameter_keys().isEmpty());
         EXPECT_EQ(d->resolution(), 0.0);
         EXPECT_EQ(d->source_0(), nullptr);
-        a.feed(std::vector<double>(3000, 1.0), std::vector<double>(3000, 1.0), 1000);
+        a.feed({std::vector<double>(3000, 1.0), std::vector<double>(3000, 1.0)}, 1000);
         // The sources got no hidden children.
-        EXPECT_EQ(a.in[0]->children().size(), 0) << kind;
+        EXPECT_EQ(a.input(0)->children().size(), 0) << kind;
     }
     EXPECT_EQ(log.lines_matching(QStringLiteral("not channels of one device")), 4);
 }
 
 TEST(two_channel, sources_follow_set_source_and_the_device)
 {
-    auto rig = std::make_unique<two_channel_rig>(1000);
+    auto rig = std::make_unique<device_rig>(1000, 2);
     coh c;
     EXPECT_EQ(c.source_0(), nullptr);
     const QJsonObject config{{"freq", 500}, {"samples", 32}};
-    c.set_source_0(rig->in[0], config);
-    EXPECT_EQ(c.source_0(), rig->in[0]);
-    EXPECT_EQ(c.source_1(), rig->in[0]);
-    c.set_source_1(rig->in[1], config);
-    EXPECT_EQ(c.source_0(), rig->in[0]);
-    EXPECT_EQ(c.source_1(), rig->in[1]);
+    c.set_source_0(rig->input(0), config);
+    EXPECT_EQ(c.source_0(), rig->input(0));
+    EXPECT_EQ(c.source_1(), rig->input(0));
+    c.set_source_1(rig->input(1), config);
+    EXPECT_EQ(c.source_0(), rig->input(0));
+    EXPECT_EQ(c.source_1(), rig->input(1));
     EXPECT_EQ(c.samples(), 32u);
-    rig->feed(std::vector<double>(640, 1.0), cosine(640, 0.1), 640);
+    rig->feed({std::vector<double>(640, 1.0), cosine(640, 0.1)}, 640);
     EXPECT_EQ(c.size(), 33u);
     rig.reset();
     EXPECT_EQ(c.source_0(), nullptr);
@@ -287,19 +283,19 @@ TEST(two_channel, sources_follow_set_source_and_the_device)
 // own thread. Run under the thread and address sanitizers.
 TEST(two_channel, kinds_come_change_and_go_while_blocks_flow)
 {
-    auto dev = varn::test::make_device(2, 1000.0);
-    varn::test::delivery_thread delivery(*dev);
+    device_rig rig(1000.0, 2);
+    delivery_thread delivery(rig.dev());
     const QJsonObject config{{"freq", 250}, {"samples", 16}, {"overlap", 0.5}, {"avg", 2}};
     for (int round = 0; round < 20; ++round) {
-        auto x = dev->ai(0);
-        auto y = dev->ai(1);
+        auto x = rig.input(0);
+        auto y = rig.input(1);
         std::unique_ptr<dbl> kinds[]{
             std::unique_ptr<dbl>(make_child<coh>(x, y, config)), std::unique_ptr<dbl>(make_child<cross>(x, y, config)),
             std::unique_ptr<dbl>(make_child<afc>(x, y, config)), std::unique_ptr<dbl>(make_child<pfc>(x, y, config)),
             std::unique_ptr<dbl>(make_child<corr>(x, y, QJsonObject{{"time", 0.05}}))};
         auto c = std::make_unique<coh>();
         c->set_source_0(y, config);
-        delivery.wait_for(2);
+        ASSERT_TRUE(delivery.wait_for(2));
         for (auto& k : kinds) {
             EXPECT_TRUE(k->set_parameter("avg", 1 + round % 3));
             (void)k->data();
@@ -308,7 +304,7 @@ TEST(two_channel, kinds_come_change_and_go_while_blocks_flow)
         kinds[round % 5]->start(0.01);
         kinds[(round + 1) % 4]->init(QJsonObject{{"freq", 500}, {"samples", 8 + round % 8}});
         EXPECT_TRUE(kinds[4]->set_parameter("normalization", round % 4));
-        delivery.wait_for(2);
+        ASSERT_TRUE(delivery.wait_for(2));
         c->stop();
         c->start();
     }

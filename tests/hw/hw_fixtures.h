@@ -1,33 +1,15 @@
 #pragma once
 
 #include "support/log_capture.h"
+#include "support/time_limit.h"
 
 #include "core/analog_data.h"
 #include "core/device.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QThread>
-
-#include <functional>
 #include <mutex>
 #include <vector>
 
 namespace varn::test {
-
-// Runs the event loop until `done` holds or `ms` pass; true when it held.
-inline bool wait_until(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Records, on the delivering thread, every block of every input and how the
 // device announced them.

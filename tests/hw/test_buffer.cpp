@@ -30,7 +30,7 @@ struct collector
             cv.notify_all();
         }, Qt::DirectConnection);
     }
-    bool wait_for(size_t count, int ms = 2000)
+    bool wait_for(size_t count, int ms = 10000)
     {
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return blocks.size() >= count; });

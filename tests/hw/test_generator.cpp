@@ -4,6 +4,7 @@
 
 #include "core/device.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <QtTest/QSignalSpy>
 
@@ -89,15 +90,26 @@ TEST(generator, settings_enable_and_refused_values)
     gen.get_settings(s);
     EXPECT_FALSE(s[QStringLiteral("10_enable")].toObject()[QStringLiteral("value")].toBool());
 
+    // Started again while disabled: the ring begins empty, and nothing may
+    // come until the generator is enabled.
+    ASSERT_TRUE(gen.start(QStringLiteral("g"), 1000.0));
     block_recorder rec(gen.varn_device());
     QThread::msleep(250);
-    QCoreApplication::processEvents();
     EXPECT_EQ(rec.frames(), 0u) << "a disabled generator produces nothing";
+    QElapsedTimer enabled;
+    enabled.start();
     EXPECT_TRUE(gen.varn_device()->set_parameter(QStringLiteral("enable"), true));
     ASSERT_TRUE(wait_until([&] { return rec.frames() >= 100; }));
     gen.stop();
-    EXPECT_LE(rec.frames(), size_t(generator::max_pass_ms + 100))
-        << "the time spent disabled is not produced afterwards";
+    // However the scheduler ran it, the generator produced at most the time
+    // it was enabled (a frame a millisecond, half a frame of rounding a pass,
+    // a pass at most every 100 ms) plus the one poll of its disabled loop
+    // before that (10 ms; up to 100 on a loaded machine). The 250 ms spent
+    // disabled would add a whole pass of max_pass_ms.
+    const double ms = double(enabled.elapsed());
+    const double last_poll = generator::max_pass_ms / 2.0;
+    EXPECT_LE(double(rec.frames()), ms + last_poll + 0.5 * (ms / 100.0 + 1.0))
+        << "the time spent disabled is not produced afterwards (" << ms << " ms enabled)";
 
     auto in = qobject_cast<generator_analog_input*>(gen.ai(0));
     QSignalSpy phase(in, &generator_analog_input::phase_changed);

@@ -1,6 +1,7 @@
 #include "hw/analog_input.h"
 #include "hw/merger/inputs.h"
 #include "hw_fixtures.h"
+#include "support/device_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,39 +13,25 @@ using varn::hw::merger::inputs;
 
 namespace {
 
-// A device whose channels the test feeds block by block under its lock.
-// The k-th sample of channel c is 10 k + tag + c, so every value names its
-// source and its index.
-struct source
+// A device rig whose k-th sample of channel c is 10 k + tag + c, so every
+// value names its source and its index.
+struct source : device_rig
 {
-    device dev{nullptr};
-    std::vector<hw::analog_input*> in;
     int tag;
-    size_t fed = 0;
 
     source(int channels, int tag_, double rate = 100.0)
-        : tag(tag_)
+        : device_rig(rate, channels, [tag_, rate](device* dev, int c) {
+            auto in = new hw::analog_input(rate, QStringLiteral("s%1.%2").arg(tag_).arg(c), false, false, dev);
+            in->set_color(0x102030 * (tag_ + c));
+            return in;
+        })
+        , tag(tag_)
     {
-        dev.set_rate(rate);
-        for (int c = 0; c < channels; ++c) {
-            in.push_back(new hw::analog_input(rate, QStringLiteral("s%1.%2").arg(tag).arg(c), false, false, &dev));
-            in.back()->set_color(0x102030 * (tag + c));
-            dev.add_ai(in.back());
-        }
     }
     double value(size_t c, size_t k) const { return 10.0 * double(k) + tag + double(c); }
     void feed(size_t n)
     {
-        dev.lock_ai();
-        for (size_t c = 0; c < in.size(); ++c) {
-            in[c]->resize(n);
-            for (size_t k = 0; k < n; ++k)
-                (*in[c])[k] = value(c, fed + k);
-            in[c]->set_data(in[c]->begin(), in[c]->end());
-        }
-        dev.emit_received_data();
-        dev.unlock_ai();
-        fed += n;
+        device_rig::feed(n, [this](int c, size_t k) { return value(size_t(c), k); }, n);
     }
 };
 
@@ -61,7 +48,7 @@ TEST(merger_inputs, frames_wait_for_the_slowest_source)
     source a(1, 1), b(1, 2);
     // With nothing to deliver the run ends at once and leaves the sources
     // writing: the ring is seen as it fills.
-    merger m({a.in[0], b.in[0]}, 2000, 0);
+    merger m({a.input(0), b.input(0)}, 2000, 0);
     EXPECT_EQ(m.type(), "merger");
     a.feed(4);
     ASSERT_TRUE(m.start("m", 100.0));
@@ -79,16 +66,16 @@ TEST(merger_inputs, kth_sample_of_every_source_lands_in_frame_k)
     // Two channels of one device and one of another, in blocks of different
     // sizes and out of step.
     source a(2, 1), b(1, 5);
-    merger m({a.in[1], b.in[0], a.in[0]}, 2000, 1500);
+    merger m({a.input(1), b.input(0), a.input(0)}, 2000, 1500);
     auto dev = m.varn_device();
     ASSERT_EQ(dev->count_ai(), 3);
     EXPECT_EQ(dev->rate(), 100.0);
     EXPECT_EQ(dev->ai(0)->name(), "s1.1");
-    EXPECT_EQ(dev->ai(1)->color(), b.in[0]->color());
+    EXPECT_EQ(dev->ai(1)->color(), b.input(0)->color());
     block_recorder rec(dev);
     ASSERT_TRUE(m.start("m", 100.0));
-    while (a.fed < 1600 || b.fed < 1600) {
-        if (a.fed <= b.fed)
+    while (a.fed() < 1600 || b.fed() < 1600) {
+        if (a.fed() <= b.fed())
             a.feed(7);
         else
             b.feed(13);
@@ -111,7 +98,7 @@ TEST(merger_inputs, a_lapping_source_drops_whole_frames_and_is_logged)
 {
     log_capture log;
     source a(1, 1), b(1, 2);
-    merger m({a.in[0], b.in[0]}, 2000, 0);
+    merger m({a.input(0), b.input(0)}, 2000, 0);
     ASSERT_TRUE(m.start("m", 100.0));
     for (int i = 0; i < 25; ++i)
         a.feed(100);

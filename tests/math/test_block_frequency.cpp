@@ -1,7 +1,8 @@
-#include "block_feed.h"
 #include "math/instant/delta_phase.h"
 #include "math/instant/freq.h"
 #include "math/instant/last_front.h"
+#include "support/device_rig.h"
+#include "support/signals.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -58,7 +59,7 @@ TEST(block_frequency, sine_reads_its_frequency_at_a_fixed_or_automatic_level)
             instant::freq f(&source, config);
             range out;
             QObject::connect(&f, &instant::value::changed, [&](double v) { out.push_back(v); });
-            feed(source, sine(3000, 10000.0, 50.0, 1.0, c.offset, 100.0), block);
+            feed(source, sine(3000, 10000.0, 50.0, 1.0, 100.0, 0, c.offset), block);
             ASSERT_EQ(out.size(), 3u);
             for (double v : out)
                 EXPECT_NEAR(v, c.expected, 1e-9);
@@ -174,8 +175,8 @@ TEST(block_phase, reads_the_lead_of_the_second_channel_within_one_sample)
             instant::delta_phase m(&first, &second, QJsonObject());
             range out;
             QObject::connect(&m, &instant::value::changed, [&](double v) { out.push_back(v); });
-            const range a = sine(20000, 10000.0, f, 1.0, 0.0, 190.0);
-            const range b = sine(20000, 10000.0, f, 1.0, 0.0, 190.0 + lead);
+            const range a = sine(20000, 10000.0, f, 1.0, 190.0);
+            const range b = sine(20000, 10000.0, f, 1.0, 190.0 + lead);
             for (size_t pos = 0; pos < a.size(); pos += 1000) {
                 feed(first, range(a.begin() + std::ptrdiff_t(pos), a.begin() + std::ptrdiff_t(pos + 1000)), 1000);
                 feed(second, range(b.begin() + std::ptrdiff_t(pos), b.begin() + std::ptrdiff_t(pos + 1000)), 1000);

@@ -1,6 +1,6 @@
 #include "math/ceps.h"
 
-#include "spectrum_rig.h"
+#include "support/device_rig.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -10,11 +10,11 @@
 #include <cmath>
 
 using varn::math::ceps;
-using varn::test::spectrum_rig;
+using varn::test::device_rig;
 
 TEST(ceps, defaults_and_time_on_a_2000_hz_source)
 {
-    spectrum_rig rig(2000.0);
+    device_rig rig(2000.0);
     ceps c(rig.input());
     EXPECT_EQ(c.frequency(), 1000.0);
     EXPECT_DOUBLE_EQ(c.time(), 1.0);
@@ -26,14 +26,14 @@ TEST(ceps, defaults_and_time_on_a_2000_hz_source)
 
 TEST(ceps, an_echo_peaks_at_its_delay)
 {
-    spectrum_rig rig(2000.0);
+    device_rig rig(2000.0);
     ceps c(rig.input());
     // A click and its echo of 0.3 after 10 ms (20 samples) in one frame.
     std::vector<double> x(2000, 0.0);
     x[100] = 1.0;
     x[120] = 0.3;
     QSignalSpy changed(&c, &ceps::changed);
-    rig.deliver(x);
+    rig.feed(x);
     ASSERT_EQ(changed.count(), 1);
     const size_t L = c.size();
     const auto peak = size_t(std::max_element(c.begin() + 2, c.begin() + std::ptrdiff_t(L / 2)) - c.begin());
@@ -44,18 +44,18 @@ TEST(ceps, an_echo_peaks_at_its_delay)
 
 TEST(ceps, empty_lines_give_a_finite_cepstrum)
 {
-    spectrum_rig rig(2000.0);
+    device_rig rig(2000.0);
     ceps c(rig.input());
     std::vector<double> x(2000, 0.0);
     x[0] = 1.0;
     x[2] = 1.0; // a spectrum with a zero at 500 Hz
-    rig.deliver(x);
+    rig.feed(x);
     EXPECT_TRUE(std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v); }));
-    rig.deliver(std::vector<double>(2000, 0.0)); // silence: every line empty
+    rig.feed(std::vector<double>(2000, 0.0)); // silence: every line empty
     EXPECT_TRUE(std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v); }));
 
     c.stop_acq();
     QSignalSpy changed(&c, &ceps::changed);
-    rig.deliver(x);
+    rig.feed(x);
     EXPECT_EQ(changed.count(), 0);
 }

@@ -1,9 +1,10 @@
-#include "block_feed.h"
 #include "math/filter_iir.h"
 #include "math/instant/thd.h"
 #include "math/moving/thd.h"
+#include "support/device_rig.h"
 #include "support/log_capture.h"
 #include "support/python_oracle.h"
+#include "support/signals.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QSignalSpy>
@@ -238,7 +239,7 @@ TEST(distortion, sliding_channel_hands_on_only_distortion_once_per_block)
     });
     // Input far above any distortion figure: a raw sample reaching the
     // receivers would stand out.
-    range x = sine(1000, 1000.0, 100.0, 1e6, 0.0, 30.0);
+    range x = sine(1000, 1000.0, 100.0, 1e6, 30.0);
     feed(source, x, 100);
     EXPECT_EQ(own.count(), 10);
     EXPECT_EQ(derived.count(), 10);

@@ -1,7 +1,8 @@
 #include "math/fft.h"
 
 #include "math/filter_iir.h"
-#include "spectrum_rig.h"
+#include "support/device_rig.h"
+#include "support/signals.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -10,8 +11,8 @@
 #include <complex>
 
 using varn::math::fft;
+using varn::test::device_rig;
 using varn::test::sine;
-using varn::test::spectrum_rig;
 
 namespace {
 
@@ -24,7 +25,7 @@ varn::math::filter_iir* pre_filter(varn::analog_data* source)
 
 TEST(fft_engine, default_geometry_at_25600_hz)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     fft e(rig.input());
     EXPECT_EQ(e.frequency(), 200.0);
     EXPECT_EQ(e.decimation(), 64u);
@@ -51,7 +52,7 @@ TEST(fft_engine, default_geometry_at_25600_hz)
 
 TEST(fft_engine, setters_refuse_values_out_of_range_silently)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     fft e(rig.input());
     QSignalSpy freq(&e, &fft::frequency_changed);
     QSignalSpy res(&e, &fft::resolution_changed);
@@ -83,7 +84,7 @@ TEST(fft_engine, setters_refuse_values_out_of_range_silently)
 
 TEST(fft_engine, a_block_of_three_frames_gives_three_results_in_order)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     fft e(rig.input());
     std::vector<double> amplitudes;
     QObject::connect(&e, &fft::changed, [&] { amplitudes.push_back(e.line_amplitude(10)); });
@@ -94,7 +95,7 @@ TEST(fft_engine, a_block_of_three_frames_gives_three_results_in_order)
         const auto x = sine(2560, 25600.0, 100.0, 1.0 + frame, 0.0, block.size());
         block.insert(block.end(), x.begin(), x.end());
     }
-    rig.deliver(block);
+    rig.feed(block);
     ASSERT_EQ(amplitudes.size(), 3u);
     EXPECT_EQ(e.samples(), 3u * 2560);
     // Each step of the amplitude leaves a short transient of the pre-filter
@@ -106,35 +107,35 @@ TEST(fft_engine, a_block_of_three_frames_gives_three_results_in_order)
 
 TEST(fft_engine, overlap_halves_the_samples_each_later_frame_needs)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     fft e(rig.input());
     e.set_overlap(50);
     EXPECT_DOUBLE_EQ(e.acq_time(), 0.05);
     QSignalSpy frames(&e, &fft::changed);
     QSignalSpy progress(&e, &fft::progress);
-    rig.deliver(std::vector<double>(2560, 1.0));
+    rig.feed(std::vector<double>(2560, 1.0));
     EXPECT_EQ(frames.count(), 1);
-    rig.deliver(std::vector<double>(1279, 1.0));
+    rig.feed(std::vector<double>(1279, 1.0));
     EXPECT_EQ(frames.count(), 1);
     EXPECT_NEAR(progress.last().at(0).toDouble(), 2559.0 / 2560.0, 1e-12);
-    rig.deliver(std::vector<double>(1, 1.0));
+    rig.feed(std::vector<double>(1, 1.0));
     EXPECT_EQ(frames.count(), 2);
 }
 
 TEST(fft_engine, a_source_without_rate_builds_nothing_until_it_has_one)
 {
-    spectrum_rig rig(0.0);
+    device_rig rig(0.0);
     fft e(rig.input());
     QSignalSpy frames(&e, &fft::changed);
     EXPECT_EQ(e.size(), 0);
-    rig.deliver(std::vector<double>(5000, 1.0)); // must return
+    rig.feed(std::vector<double>(5000, 1.0)); // must return
     EXPECT_EQ(frames.count(), 0);
     EXPECT_EQ(e.samples(), 0u);
 
     QMetaObject::invokeMethod(&e, "set_rate", Q_ARG(double, 25600.0));
     EXPECT_EQ(e.frequency(), 200.0);
     EXPECT_EQ(e.size(), 21);
-    rig.deliver(std::vector<double>(2560, 1.0));
+    rig.feed(std::vector<double>(2560, 1.0));
     EXPECT_EQ(frames.count(), 1);
 
     // A new rate fits the band anew.
@@ -144,7 +145,7 @@ TEST(fft_engine, a_source_without_rate_builds_nothing_until_it_has_one)
     EXPECT_EQ(e.frame_samples(), 200u);
     QMetaObject::invokeMethod(&e, "set_rate", Q_ARG(double, 0.0));
     EXPECT_EQ(e.size(), 0);
-    rig.deliver(std::vector<double>(5000, 1.0));
+    rig.feed(std::vector<double>(5000, 1.0));
     EXPECT_EQ(frames.count(), 1);
 }
 
@@ -157,11 +158,10 @@ TEST(fft_engine, half_rect_window_keeps_the_first_half)
 
 TEST(fft_engine, goes_quietly_with_its_source)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     auto e = new fft(rig.input());
     QSignalSpy deleting(e, &fft::deleting);
     delete rig.input();
-    rig.inputs.clear();
     // The engine was a child of the channel and went with it.
     EXPECT_EQ(deleting.count(), 1);
 }

@@ -1,11 +1,12 @@
 #include "math/filter_iir.h"
 
 #include "core/device.h"
+#include "core/device_lock.h"
 #include "core/logger.h"
 #include "core/make_child.h"
 
 #include "iir/filter.h"
-#include "support/delivery_thread.h"
+#include "support/device_rig.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
@@ -20,35 +21,10 @@
 #include <random>
 
 using varn::analog_data;
-using varn::device;
 using varn::math::filter_iir;
+using varn::test::device_rig;
 
 namespace {
-
-// A device with one input channel at `rate`, as an acquisition object
-// builds it.
-struct rig
-{
-    device dev{nullptr};
-    analog_data* input;
-
-    explicit rig(double rate)
-        : input(new analog_data(static_cast<varn::data_model_node*>(&dev), false))
-    {
-        input->set_rate(rate);
-        dev.add_ai(input);
-    }
-
-    // Delivers a block as the acquisition side does.
-    void deliver(const std::vector<double>& samples)
-    {
-        dev.lock_ai();
-        input->assign(samples.begin(), samples.end());
-        input->set_data(input->begin(), input->end());
-        dev.emit_received_data();
-        dev.unlock_ai();
-    }
-};
 
 std::vector<double> noise(std::size_t n, unsigned seed)
 {
@@ -190,8 +166,8 @@ TEST(filter_iir, an_rbj_low_pass_with_q_0707_is_down_to_0707_at_its_frequency_wh
 
 TEST(filter_iir, setters_rebuild_on_a_change_beyond_1e_9_and_keep_the_state_otherwise)
 {
-    rig r(1000.0);
-    auto f = varn::make_child<filter_iir>(r.input, false);
+    device_rig r(1000.0);
+    auto f = varn::make_child<filter_iir>(r.input(), false);
     f->set_order(4);
     QSignalSpy changed(f, &filter_iir::changed);
     QSignalSpy frequency(f, &filter_iir::frequency_changed);
@@ -205,14 +181,14 @@ TEST(filter_iir, setters_rebuild_on_a_change_beyond_1e_9_and_keep_the_state_othe
     auto want = x;
     k.process(want.size(), want.data());
 
-    r.deliver({x.begin(), x.begin() + 150});
+    r.feed(std::vector<double>(x.begin(), x.begin() + 150));
     std::vector<double> got(f->begin(), f->end());
     f->set_frequency(100 + 1e-10);
     EXPECT_TRUE(f->set_parameter(QStringLiteral("freq"), 100.0 + 1e-10));
     EXPECT_TRUE(f->set_parameter(QStringLiteral("gain"), 0.0));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(frequency.count(), 0);
-    r.deliver({x.begin() + 150, x.end()});
+    r.feed(std::vector<double>(x.begin() + 150, x.end()));
     got.insert(got.end(), f->begin(), f->end());
     for (std::size_t i = 0; i < want.size(); ++i)
         ASSERT_NEAR(got[i], want[i], 1e-12) << i;
@@ -378,8 +354,8 @@ TEST(filter_iir, a_workspace_with_bad_values_loads_valid_ones_and_says_so)
 
 TEST(filter_iir, filters_block_by_block_like_the_kit_and_restarts_on_a_rate_change)
 {
-    rig r(1000.0);
-    auto f = varn::make_child<filter_iir>(r.input, false);
+    device_rig r(1000.0);
+    auto f = varn::make_child<filter_iir>(r.input(), false);
     f->set_kind(filter_iir::elliptic);
     f->set_order(12);
     f->set_ripple(0.001);
@@ -396,7 +372,7 @@ TEST(filter_iir, filters_block_by_block_like_the_kit_and_restarts_on_a_rate_chan
     const std::size_t sizes[] = {1, 7, 64, 200, 333};
     for (std::size_t pos = 0, j = 0; pos < x.size(); ++j) {
         const std::size_t n = std::min(sizes[j % 5], x.size() - pos);
-        r.deliver({x.begin() + std::ptrdiff_t(pos), x.begin() + std::ptrdiff_t(pos + n)});
+        r.feed(std::vector<double>(x.begin() + std::ptrdiff_t(pos), x.begin() + std::ptrdiff_t(pos + n)));
         got.insert(got.end(), f->begin(), f->end());
         pos += n;
     }
@@ -405,7 +381,7 @@ TEST(filter_iir, filters_block_by_block_like_the_kit_and_restarts_on_a_rate_chan
         ASSERT_NEAR(got[i], want[i], 1e-12) << i;
 
     // The source's new rate reaches the design, which starts from rest.
-    r.input->set_rate(2000.0);
+    r.input()->set_rate(2000.0);
     EXPECT_EQ(f->get_rate(), 2000.0);
     const double at_new_rate[] = {2000.0, 12, 50.0, 0.001, 0.0};
     k.set_params(at_new_rate);
@@ -413,38 +389,32 @@ TEST(filter_iir, filters_block_by_block_like_the_kit_and_restarts_on_a_rate_chan
     auto y = noise(64, 3);
     auto y_want = y;
     k.process(y_want.size(), y_want.data());
-    r.deliver(y);
+    r.feed(y);
     for (std::size_t i = 0; i < y.size(); ++i)
         ASSERT_NEAR((*f)[i], y_want[i], 1e-12) << i;
 
     // The FFT engine's pre-filter at exactly half the rate passes the block.
-    auto hidden = varn::make_child<filter_iir>(r.input, true);
+    auto hidden = varn::make_child<filter_iir>(r.input(), true);
     hidden->set_kind(filter_iir::elliptic);
     hidden->set_order(12);
     hidden->set_ripple(0.001);
     hidden->set_slope(0);
     hidden->set_frequency(1000.0);
-    r.deliver(y);
+    r.feed(y);
     EXPECT_EQ(std::vector<double>(hidden->begin(), hidden->end()), y);
 }
 
 // Run under the thread and address sanitizers.
 TEST(filter_iir_concurrency, kind_type_and_order_change_while_a_live_device_delivers_blocks)
 {
-    device dev(nullptr);
-    std::vector<analog_data*> inputs;
-    for (int i = 0; i < 2; ++i) {
-        auto in = new analog_data(static_cast<varn::data_model_node*>(&dev), false);
-        in->set_rate(10000.0);
-        dev.add_ai(in);
-        inputs.push_back(in);
-    }
+    device_rig rig(10000.0, 2);
+    const auto inputs = rig.channels();
     std::vector<filter_iir*> filters;
     for (auto in : inputs) {
         filters.push_back(varn::make_child<filter_iir>(in, false));
         filters.push_back(varn::make_child<filter_iir>(filters.back(), true));
     }
-    varn::test::delivery_thread delivery(dev, 256);
+    varn::test::delivery_thread delivery(rig.dev(), 256);
 
     std::mt19937 gen(7);
     for (int round = 0; round < 60; ++round) {
@@ -471,11 +441,10 @@ TEST(filter_iir_concurrency, kind_type_and_order_change_while_a_live_device_deli
                                     [&](analog_data* in) { return in->findChildren<filter_iir*>().contains(x); });
             });
         }
-        delivery.wait_for(1);
-        dev.lock_ai();
+        ASSERT_TRUE(delivery.wait_for(1));
+        varn::device_lock lock(&rig.dev());
         for (auto x : filters)
             for (double v : *x)
                 ASSERT_TRUE(std::isfinite(v));
-        dev.unlock_ai();
     }
 }

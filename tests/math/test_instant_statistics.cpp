@@ -10,6 +10,7 @@
 #include "math/instant/rms.h"
 #include "math/instant/sum.h"
 #include "math/instant/var.h"
+#include "support/device_rig.h"
 #include "support/python_oracle.h"
 
 #include <QtTest/QSignalSpy>
@@ -23,26 +24,20 @@
 #include <numbers>
 
 using namespace varn;
+using varn::test::device_rig;
+using varn::test::feed;
 namespace instant = varn::math::instant;
 
 namespace {
 
 using range = std::vector<double>;
 
-void deliver(analog_data& source, const range& block)
-{
-    source.assign(block.begin(), block.end());
-    source.set_data(source.begin(), source.end());
-}
-
 // Delivers `input` in blocks of `block` samples and returns every result.
 range results(analog_data& source, instant::value& m, const range& input, size_t block)
 {
     range out;
     auto c = QObject::connect(&m, &instant::value::changed, [&](double v) { out.push_back(v); });
-    for (size_t pos = 0; pos < input.size(); pos += block)
-        deliver(source, range(input.begin() + std::ptrdiff_t(pos),
-                              input.begin() + std::ptrdiff_t(std::min(pos + block, input.size()))));
+    feed(source, input, block);
     QObject::disconnect(c);
     return out;
 }
@@ -67,21 +62,6 @@ factory make()
 {
     return [](analog_data* s, QJsonObject c) { return std::make_unique<T>(s, c); };
 }
-
-// A channel with a calibration reference, as a hardware input has.
-class referenced_channel : public analog_data
-{
-public:
-    referenced_channel(double rate, double reference)
-        : analog_data(rate)
-        , _reference(reference)
-    {
-    }
-    double reference() const override { return _reference; }
-
-private:
-    double _reference;
-};
 
 } // namespace
 
@@ -138,9 +118,7 @@ TEST(instant_statistics, extremes_cover_the_whole_window_not_the_newest_block)
         QObject::connect(&up, &instant::value::changed, [&](double v) { out_up.push_back(v); });
         QObject::connect(&down, &instant::value::changed, [&](double v) { out_down.push_back(v); });
         const range input = ramp(0, 199);
-        for (size_t pos = 0; pos < input.size(); pos += block)
-            deliver(source, range(input.begin() + std::ptrdiff_t(pos),
-                                  input.begin() + std::ptrdiff_t(std::min(pos + block, input.size()))));
+        feed(source, input, block);
         EXPECT_EQ(out_up, (range{99, 199})) << block;
         EXPECT_EQ(out_down, (range{0, 100})) << block;
     }
@@ -160,7 +138,7 @@ TEST(instant_statistics, first_result_after_the_block_that_completes_the_window)
     range input = ramp(0, 299);
     std::vector<int> after_block;
     for (size_t pos = 0; pos < input.size(); pos += 30) {
-        deliver(source, range(input.begin() + std::ptrdiff_t(pos), input.begin() + std::ptrdiff_t(pos + 30)));
+        feed(source, range(input.begin() + std::ptrdiff_t(pos), input.begin() + std::ptrdiff_t(pos + 30)));
         after_block.push_back(int(changed.count()));
     }
     EXPECT_EQ(after_block, (std::vector<int>{0, 0, 0, 1, 1, 1, 2, 2, 2, 3}));
@@ -181,7 +159,7 @@ TEST(instant_statistics, delay_skips_whole_and_partial_blocks_once)
     range out;
     QObject::connect(&m, &instant::value::changed, [&](double v) { out.push_back(v); });
     for (int k = 1; k <= 6; ++k)
-        deliver(source, range(100, double(k)));
+        feed(source, range(100, double(k)));
     EXPECT_EQ(out, (range{3.5, 4.5, 5.5}));
 
     // A new start takes a new delay when given one, and keeps the window and
@@ -190,8 +168,8 @@ TEST(instant_statistics, delay_skips_whole_and_partial_blocks_once)
     EXPECT_TRUE(m.start(0.05));
     EXPECT_FALSE(m.start());
     out.clear();
-    deliver(source, range(100, 7.0));
-    deliver(source, range(100, 8.0));
+    feed(source, range(100, 7.0));
+    feed(source, range(100, 8.0));
     EXPECT_EQ(out, (range{6.5, 8.0}));
 }
 
@@ -207,18 +185,18 @@ TEST(instant_statistics, single_shot_ends_after_avg_results_with_finished)
     range input;
     for (int k = 1; k <= 5; ++k)
         input.insert(input.end(), 10, double(k));
-    deliver(source, input);
+    feed(source, input);
     EXPECT_EQ(events, (std::vector<QString>{"1", "2", "3", "finished"}));
     EXPECT_EQ(m.values(), (QList<double>{1, 2, 3}));
     EXPECT_DOUBLE_EQ(m.avg_value(), 2.0);
     EXPECT_DOUBLE_EQ(m.acq_time(), 0.03);
-    deliver(source, input);
+    feed(source, input);
     EXPECT_EQ(events.size(), 4u);
 
     // A restart begins with an empty list; the window kept its samples.
     EXPECT_TRUE(m.start());
     EXPECT_TRUE(m.values().isEmpty());
-    deliver(source, range(30, 9.0));
+    feed(source, range(30, 9.0));
     EXPECT_EQ(m.values(), (QList<double>{9, 9, 9}));
     EXPECT_EQ(events.back(), QStringLiteral("finished"));
 
@@ -227,7 +205,7 @@ TEST(instant_statistics, single_shot_ends_after_avg_results_with_finished)
     int finished = 0;
     QObject::connect(&n, &instant::value::changed, &n, &instant::value::stop);
     QObject::connect(&n, &instant::value::finished, [&] { ++finished; });
-    deliver(source, range(30, 1.0));
+    feed(source, range(30, 1.0));
     EXPECT_EQ(n.values().size(), 1);
     EXPECT_EQ(finished, 0);
 }
@@ -295,8 +273,8 @@ TEST(instant_statistics, recover_once_a_non_finite_sample_has_left_the_window)
     }
     analog_data source(100.0);
     instant::sum s(&source, window(0.1));
-    deliver(source, {1, 2, std::numeric_limits<double>::quiet_NaN(), 4, 5, 6, 7, 8, 9, 10});
-    deliver(source, {1, 1, 1});
+    feed(source, {1, 2, std::numeric_limits<double>::quiet_NaN(), 4, 5, 6, 7, 8, 9, 10});
+    feed(source, {1, 1, 1});
     EXPECT_EQ(s.get_value(), 3.0 + 4 + 5 + 6 + 7 + 8 + 9 + 10);
 }
 
@@ -310,27 +288,28 @@ TEST(instant_statistics, range_and_amplitude_of_a_sine)
     instant::peak_to_peak p2p(&source, window(0.1));
     instant::offset off(&source, window(0.1));
     instant::peak pk(&source, window(0.1));
-    deliver(source, sine);
+    feed(source, sine);
     EXPECT_NEAR(p2p.get_value(), 4.0, 1e-12);
     EXPECT_NEAR(off.get_value(), 1.0, 1e-12);
     EXPECT_NEAR(pk.get_value(), 2.0, 1e-12);
 
     // In dB against the channel's reference of 1: amplitude 2 is 6.02 dB,
     // its RMS √2 is 3.01 dB.
-    referenced_channel input(rate, 1.0);
+    device_rig rig(rate);
+    auto& input = *rig.input();
     instant::ampl a(&input, QJsonObject{{QStringLiteral("time"), 0.1}, {QStringLiteral("view"), 1}});
     instant::rms r(&input, QJsonObject{{QStringLiteral("time"), 0.1}, {QStringLiteral("view"), 1}});
     EXPECT_EQ(a.unit(), units::db);
     for (auto& x : sine)
         x -= 1.0;
-    deliver(input, sine);
+    rig.feed(sine);
     EXPECT_NEAR(a.get_value(), 20.0 * std::log10(2.0), 1e-9);
     EXPECT_NEAR(r.get_value(), 20.0 * std::log10(std::sqrt(2.0)), 1e-9);
     QSignalSpy unit_changed(&r, &instant::rms::unit_changed);
     r.setProperty("unit", QVariant::fromValue(units::unit));
     r.set_unit(units::unit);
     EXPECT_EQ(unit_changed.count(), 1);
-    deliver(input, sine);
+    rig.feed(sine);
     EXPECT_NEAR(r.get_value(), std::sqrt(2.0), 1e-12);
 }
 

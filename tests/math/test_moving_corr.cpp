@@ -2,7 +2,7 @@
 
 #include "core/analog_data.h"
 #include "core/make_child.h"
-#include "support/delivery_thread.h"
+#include "support/device_rig.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRandomGenerator>
@@ -244,19 +244,18 @@ TEST(moving_corr, survives_an_xml_round_trip)
 // own thread. Run under the thread and address sanitizers.
 TEST(moving_corr, changes_meet_no_block_half_way)
 {
-    auto dev = varn::test::make_device(1, 1000.0);
-    auto in = dev->ai(0);
-    auto c = make_child<corr>(in, corr::fft, false);
-    varn::test::delivery_thread delivery(*dev, 50);
+    varn::test::device_rig rig(1000.0);
+    auto c = make_child<corr>(rig.input(), corr::fft, false);
+    varn::test::delivery_thread delivery(rig.dev(), 50);
     QRandomGenerator random(2);
     for (int round = 0; round < 30; ++round) {
         const auto reference = random_values(size_t(round % 7) * 10, random);
         c->set_array_y(reference.begin(), reference.end());
-        delivery.wait_for(1);
+        ASSERT_TRUE(delivery.wait_for(1));
         c->set_method(corr::methods(round % 3));
         c->set_normalization(corr::normalizations(round % 4));
         c->set_subtract_mean(round % 2 == 0);
-        delivery.wait_for(1);
+        ASSERT_TRUE(delivery.wait_for(1));
         values stored;
         c->get_array_y(std::back_inserter(stored));
         EXPECT_EQ(stored, reference);

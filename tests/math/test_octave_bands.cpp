@@ -1,8 +1,9 @@
 #include "math/octv.h"
 
 #include "math/spec.h"
-#include "spectrum_rig.h"
+#include "support/device_rig.h"
 #include "support/python_oracle.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 #include <cmath>
 
 using varn::math::octv;
+using varn::test::device_rig;
 using varn::test::sine;
-using varn::test::spectrum_rig;
 
 namespace {
 
@@ -34,7 +35,7 @@ void expect_centres(const std::vector<double>& actual, const std::vector<double>
 
 TEST(octv, default_octaves_and_the_spectrum_they_ask_for)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     octv o(rig.input());
     expect_centres(centres(o), {7.8125, 15.625, 31.25, 62.5, 125, 250, 500, 1000});
     EXPECT_NEAR(o.left(0), 7.8125 / std::sqrt(2.0), 1e-12);
@@ -56,7 +57,7 @@ TEST(octv, default_octaves_and_the_spectrum_they_ask_for)
 
 TEST(octv, base_ten_centres_follow_iec_61260)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     octv o(rig.input());
     o.set_ratio(octv::ten);
     const char* script = R"(
@@ -93,7 +94,7 @@ for b, lo, hi in ((1, 2000, 8000), (3, 10, 1024), (6, 10, 1024), (12, 100, 200))
 
 TEST(octv, range_setters_refuse_what_is_out_of_range)
 {
-    spectrum_rig rig(2000.0);
+    device_rig rig(2000.0);
     octv o(rig.input());
     o.set_minimum(0.1);
     EXPECT_EQ(o.minimum(), 10.0);
@@ -105,16 +106,16 @@ TEST(octv, range_setters_refuse_what_is_out_of_range)
 
 TEST(octv, a_tone_lands_in_its_band)
 {
-    spectrum_rig rig(4096.0);
+    device_rig rig(4096.0);
     octv o(rig.input());
     auto s = rig.input()->findChild<varn::math::spec*>();
     ASSERT_NE(s, nullptr);
     const size_t frame = size_t(4096.0 / s->resolution());
-    rig.deliver(sine(2 * frame, 4096.0, 240.0, 1.0));
+    rig.feed(sine(2 * frame, 4096.0, 240.0, 1.0));
     ASSERT_EQ(o.size(), 8u);
     for (auto look : {octv::amplitude, octv::rms}) {
         o.set_look(look);
-        rig.deliver(sine(frame, 4096.0, 240.0, 1.0, 0.0, 2 * frame));
+        rig.feed(sine(frame, 4096.0, 240.0, 1.0, 0.0, 2 * frame));
         const auto loudest = std::max_element(o.begin(), o.end(), [](auto& a, auto& b) { return a.second < b.second; });
         EXPECT_EQ(loudest->first, 250.0) << look;
         EXPECT_GT(loudest->second, 100 * o[4].second) << look;

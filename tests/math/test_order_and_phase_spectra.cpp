@@ -1,7 +1,8 @@
 #include "math/delta_phase_spec.h"
 #include "math/rotspec.h"
 
-#include "spectrum_rig.h"
+#include "support/device_rig.h"
+#include "support/signals.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -11,8 +12,8 @@
 
 using varn::math::delta_phase_spec;
 using varn::math::rotspec;
+using varn::test::device_rig;
 using varn::test::sine;
-using varn::test::spectrum_rig;
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<double> tones_on_lines(const std::vector<double>& lines)
 
 TEST(rotspec, defaults_on_a_25600_hz_source)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     rotspec r(rig.input());
     EXPECT_EQ(r.frequency(), 200.0);
     EXPECT_EQ(r.resolution(), 10.0);
@@ -54,17 +55,17 @@ TEST(rotspec, defaults_on_a_25600_hz_source)
 
 TEST(rotspec, searches_find_the_rotation_line)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     rotspec r(rig.input());
     r.set_order_max(2);
     r.set_search_type(rotspec::first);
     EXPECT_EQ(r.order_max(), 21u) << "a search covers the whole spectrum";
-    rig.deliver(tones_on_lines({0, 0.05, 0.2, 0.3, 0.25}));
+    rig.feed(tones_on_lines({0, 0.05, 0.2, 0.3, 0.25}));
     EXPECT_EQ(r.search_freq(), 30.0) << "first line over 0.1, then up the slope";
     EXPECT_NEAR(r[3].first, 0.3, 0.01);
 
     r.set_search_type(rotspec::max);
-    rig.deliver(tones_on_lines({0, 0.05, 0.2, 0.3, 0.25, 0.1, 0.1, 0.1, 0.6}));
+    rig.feed(tones_on_lines({0, 0.05, 0.2, 0.3, 0.25, 0.1, 0.1, 0.1, 0.6}));
     EXPECT_EQ(r.search_freq(), 80.0);
     r.set_search_type(rotspec::manual);
     EXPECT_EQ(r.search_freq(), 80.0);
@@ -74,20 +75,20 @@ TEST(rotspec, phases_average_as_phasors)
 {
     // 400 Hz: no decimation and a pre-filter above Nyquist, so phases are
     // the signal's own.
-    spectrum_rig rig(400.0);
+    device_rig rig(400.0);
     rotspec r(rig.input());
     r.set_average(2);
     // A sine of phase p reads p - 90° at its line: 179° in one frame,
     // -179° in the next.
-    rig.deliver(sine(40, 400.0, 50.0, 1.0, 269.0));
-    rig.deliver(sine(40, 400.0, 50.0, 1.0, -89.0));
+    rig.feed(sine(40, 400.0, 50.0, 1.0, 269.0));
+    rig.feed(sine(40, 400.0, 50.0, 1.0, -89.0));
     ASSERT_EQ(r.size(), 21u);
     EXPECT_GT(std::abs(r[5].second), 178.0) << r[5].second;
 }
 
 TEST(delta_phase_spec, measures_once_a_frequency_is_set)
 {
-    spectrum_rig rig(25600.0, 2);
+    device_rig rig(25600.0, 2);
     delta_phase_spec d(rig.input(0), rig.input(1));
     d.set_frequency(50.0);
     EXPECT_EQ(d.frequency(), 50.0);
@@ -100,14 +101,14 @@ TEST(delta_phase_spec, measures_once_a_frequency_is_set)
         double a, b, expected;
     } const cases[] = {{-170, 170, 340}, {170, -170, 20}, {10, 40, 30}};
     for (const auto& c : cases) {
-        rig.deliver({sine(2 * 2560, 25600.0, 50.0, 1.0, c.a + 90), sine(2 * 2560, 25600.0, 50.0, 1.0, c.b + 90)});
+        rig.feed({sine(2 * 2560, 25600.0, 50.0, 1.0, c.a + 90), sine(2 * 2560, 25600.0, 50.0, 1.0, c.b + 90)});
         EXPECT_NEAR(d.value(), c.expected, 0.5) << c.a << " " << c.b;
     }
 }
 
 TEST(delta_phase_spec, max_frequency_fixes_the_band)
 {
-    spectrum_rig rig(4000.0, 2);
+    device_rig rig(4000.0, 2);
     delta_phase_spec d(rig.input(0), rig.input(1));
     d.set_frequency(50.0);
     d.set_max_frequency(1000.0);

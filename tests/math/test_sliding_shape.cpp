@@ -1,7 +1,7 @@
-#include "block_feed.h"
 #include "math/moving/freq.h"
 #include "math/moving/period.h"
 #include "math/moving/thresh.h"
+#include "support/device_rig.h"
 #include "support/log_capture.h"
 
 #include <QtTest/QSignalSpy>

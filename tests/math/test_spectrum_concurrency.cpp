@@ -10,7 +10,7 @@
 #include "math/rotspec.h"
 #include "math/spec.h"
 #include "hw/generator.h"
-#include "support/delivery_thread.h"
+#include "support/device_rig.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -25,21 +25,16 @@
 
 using namespace varn;
 using varn::test::delivery_thread;
+using varn::test::device_rig;
 
 TEST(spectrum_concurrency, spectra_come_change_and_go_while_blocks_flow)
 {
-    auto owner = std::make_unique<device>(nullptr);
-    device& dev = *owner;
-    for (int i = 0; i < 2; ++i) {
-        auto in = new analog_data(static_cast<data_model_node*>(&dev), false);
-        in->set_rate(2000.0);
-        dev.add_ai(in);
-    }
-    delivery_thread delivery(dev);
+    device_rig rig(2000.0, 2);
+    delivery_thread delivery(rig.dev());
     std::atomic<int> frames{0};
     for (int round = 0; round < 12; ++round) {
-        auto a = dev.ai(0);
-        auto b = dev.ai(1);
+        auto a = rig.input(0);
+        auto b = rig.input(1);
         auto s = std::make_unique<math::spec>(math::spec::types(round % 4), a);
         auto p = std::make_unique<math::psd>(b);
         auto c = std::make_unique<math::cpsd>(a, b);
@@ -52,7 +47,7 @@ TEST(spectrum_concurrency, spectra_come_change_and_go_while_blocks_flow)
             QObject::connect(s.get(), &math::spec::changed, [&] { frames.fetch_add(1); });
         }
 
-        delivery.wait_for(4);
+        ASSERT_TRUE(delivery.wait_for(4));
         QCoreApplication::processEvents();
         s->set_average(1 + round % 3);
         s->set_resolution(5.0 + round % 3);
@@ -65,10 +60,10 @@ TEST(spectrum_concurrency, spectra_come_change_and_go_while_blocks_flow)
         o->set_fraction(math::octv::one_third);
         r->set_search_type(math::rotspec::search_types(round % 3));
         d->set_frequency(40.0);
-        delivery.wait_for(4);
+        ASSERT_TRUE(delivery.wait_for(4));
         QCoreApplication::processEvents();
         s->set_type(math::spec::types((round + 1) % 4));
-        delivery.wait_for(2);
+        ASSERT_TRUE(delivery.wait_for(2));
         QCoreApplication::processEvents();
     }
     EXPECT_GT(frames.load(), 0);

@@ -3,8 +3,9 @@
 #include "math/spec.h"
 #include "math/spec_meas.h"
 
-#include "spectrum_rig.h"
+#include "support/device_rig.h"
 #include "support/python_oracle.h"
+#include "support/signals.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
@@ -20,8 +21,8 @@ using varn::math::fft;
 using varn::math::psd;
 using varn::math::spec;
 using varn::math::spec_meas;
+using varn::test::device_rig;
 using varn::test::sine;
-using varn::test::spectrum_rig;
 using varn::test::white_noise;
 
 namespace {
@@ -45,11 +46,11 @@ struct tone
 TEST(spec, amplitude_spectrum_reads_a_tone_in_each_unit)
 {
     const double reference = 1e-3;
-    spectrum_rig rig(25600.0, 1, reference);
+    device_rig rig(25600.0, 1, reference);
     spec s(spec::ausp, rig.input());
     ASSERT_EQ(s.size(), 21u);
     tone t;
-    rig.deliver(t.frames(4, 2.0)); // the pre-filter settles in the first three
+    rig.feed(t.frames(4, 2.0)); // the pre-filter settles in the first three
     // Within the pre-filter's pass-band ripple of 0.01 dB.
     const double a = 2.0;
     EXPECT_NEAR(s[10], a, 2e-3 * a);
@@ -59,17 +60,17 @@ TEST(spec, amplitude_spectrum_reads_a_tone_in_each_unit)
     s.set_unit(varn::units::db);
     s.set_unit(varn::units::db);
     EXPECT_EQ(unit.count(), 1);
-    rig.deliver(t.frames(1, 2.0));
+    rig.feed(t.frames(1, 2.0));
     EXPECT_NEAR(s[10], 20 * std::log10(a / reference), 0.01);
 
     s.set_unit(varn::units::rms);
-    rig.deliver(t.frames(1, 2.0));
+    rig.feed(t.frames(1, 2.0));
     EXPECT_NEAR(s[10], a / std::sqrt(2.0), 2e-3 * a);
 }
 
 TEST(spec, average_is_the_running_mean_of_the_last_spectra)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     spec single(spec::ausp, rig.input());
     spec averaged(spec::ausp, rig.input());
     averaged.set_average(4);
@@ -81,7 +82,7 @@ TEST(spec, average_is_the_running_mean_of_the_last_spectra)
     QObject::connect(&averaged, &spec::changed, [&] { means.push_back(averaged); });
     QSignalSpy acquired(&averaged, &spec::acquired);
 
-    rig.deliver(white_noise(6 * 2560, 7));
+    rig.feed(white_noise(6 * 2560, 7));
     ASSERT_EQ(means.size(), 6u);
     std::vector<double> percent;
     for (const auto& args : acquired)
@@ -102,13 +103,13 @@ TEST(spec, setting_the_type_again_keeps_one_producer)
 {
     // 400 Hz: no decimation and a pre-filter above Nyquist, so phases are
     // the signal's own.
-    spectrum_rig rig(400.0);
+    device_rig rig(400.0);
     spec s(spec::ausp, rig.input());
     s.set_type(spec::ausp);
     s.set_type(spec::phase);
     s.set_type(spec::phase);
     QSignalSpy changed(&s, &spec::changed);
-    rig.deliver(sine(40, 400.0, 100.0, 1.0, 90.0));
+    rig.feed(sine(40, 400.0, 100.0, 1.0, 90.0));
     EXPECT_EQ(changed.count(), 1);
     // Phase of a cosine at its line, in radians.
     EXPECT_NEAR(s[10], 0.0, 0.05);
@@ -116,7 +117,7 @@ TEST(spec, setting_the_type_again_keeps_one_producer)
 
 TEST(spec, envelope_spectrum_finds_the_modulation)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     spec s(spec::spen, rig.input());
     // 100 Hz carrier, amplitude modulated at 20 Hz with depth 0.5, in the
     // middle of the band, where the pre-filter delays carrier and sidebands
@@ -126,7 +127,7 @@ TEST(spec, envelope_spectrum_finds_the_modulation)
         const double t = double(i) / 25600.0;
         x[i] = (1.0 + 0.5 * std::cos(2 * M_PI * 20 * t)) * std::sin(2 * M_PI * 100 * t);
     }
-    rig.deliver(x);
+    rig.feed(x);
     ASSERT_EQ(s.size(), 21u);
     // The envelope is taken over the first half of the frame's time span,
     // so the even lines carry it free of the half span's leakage; line 0
@@ -139,7 +140,7 @@ TEST(spec, envelope_spectrum_finds_the_modulation)
 
 TEST(spec, power_density_sums_lines_between_the_bounds)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     spec s(spec::ausp, rig.input());
     ASSERT_EQ(s.resolution(), 10.0);
     for (size_t k = 0; k < s.size(); ++k)
@@ -208,7 +209,7 @@ TEST(psd, agrees_with_welch_on_every_line_once_the_ring_is_full)
 {
     for (size_t n : frame_lengths) {
         SCOPED_TRACE(n);
-        spectrum_rig rig(2000.0);
+        device_rig rig(2000.0);
         psd p(rig.input());
         full_band(p, n);
         const size_t lines = n / 2 + 1;
@@ -222,9 +223,9 @@ TEST(psd, agrees_with_welch_on_every_line_once_the_ring_is_full)
         s.set_average(1);
 
         const auto x = white_noise(9 * n, 11);
-        rig.deliver(std::vector<double>(x.begin(), x.begin() + std::ptrdiff_t(8 * n)));
+        rig.feed(std::vector<double>(x.begin(), x.begin() + std::ptrdiff_t(8 * n)));
         EXPECT_TRUE(std::all_of(p.begin(), p.end(), [](double v) { return v == 0.0; })) << "8 frames fill the ring only";
-        rig.deliver(std::vector<double>(x.begin() + std::ptrdiff_t(8 * n), x.end()));
+        rig.feed(std::vector<double>(x.begin() + std::ptrdiff_t(8 * n), x.end()));
         EXPECT_EQ(p.cnt(), 9 * n);
 
         const auto expected = scipy_density(x, x, n);
@@ -240,7 +241,7 @@ TEST(cpsd, agrees_with_scipy_csd_on_every_line_for_correlated_noise)
 {
     for (size_t n : frame_lengths) {
         SCOPED_TRACE(n);
-        spectrum_rig rig(2000.0, 2);
+        device_rig rig(2000.0, 2);
         cpsd c(rig.input(0), rig.input(1));
         full_band(c, n);
         const size_t lines = n / 2 + 1;
@@ -252,7 +253,7 @@ TEST(cpsd, agrees_with_scipy_csd_on_every_line_for_correlated_noise)
             y[i] = 0.8 * (i >= 3 ? x[i - 3] : 0.0) + noise[i];
         QSignalSpy changed(&c, &cpsd::changed);
         for (size_t i = 0; i < x.size(); i += n)
-            rig.deliver({std::vector<double>(x.begin() + std::ptrdiff_t(i), x.begin() + std::ptrdiff_t(i + n)),
+            rig.feed({std::vector<double>(x.begin() + std::ptrdiff_t(i), x.begin() + std::ptrdiff_t(i + n)),
                          std::vector<double>(y.begin() + std::ptrdiff_t(i), y.begin() + std::ptrdiff_t(i + n))});
         EXPECT_EQ(changed.count(), 9) << "a frame counts once both engines have it";
 
@@ -268,7 +269,7 @@ TEST(cpsd, agrees_with_scipy_csd_on_every_line_for_correlated_noise)
         c.set_average(1);
         changed.clear();
         const auto z = white_noise(2 * n, 9);
-        rig.deliver({z, z});
+        rig.feed({z, z});
         ASSERT_GE(changed.count(), 1);
         for (size_t k = 0; k < lines; ++k)
             EXPECT_NEAR(c[k].imag(), 0.0, 1e-12 * std::abs(c[k])) << "a channel against itself " << k;
@@ -279,11 +280,11 @@ TEST(psd, frames_of_a_block_delivered_on_another_thread_all_count)
 {
     // A device delivers on its own thread, often several frames in a block:
     // each frame must be taken while the engine still holds it.
-    spectrum_rig rig(2000.0);
+    device_rig rig(2000.0);
     psd p(rig.input());
     full_band(p);
     const auto x = white_noise(1800, 13);
-    std::thread delivery([&] { rig.deliver(x); });
+    std::thread delivery([&] { rig.feed(x); });
     delivery.join();
     QCoreApplication::processEvents();
 
@@ -295,12 +296,12 @@ TEST(psd, frames_of_a_block_delivered_on_another_thread_all_count)
 
 TEST(spec, a_new_rate_reaches_the_engine)
 {
-    spectrum_rig rig(25600.0);
+    device_rig rig(25600.0);
     spec s(spec::ausp, rig.input());
     QMetaObject::invokeMethod(&s, "set_rate", Q_ARG(double, 2000.0));
     EXPECT_EQ(rig.input()->get_rate(), 2000.0);
     EXPECT_DOUBLE_EQ(s.acq_time(), 0.1);
     QSignalSpy changed(&s, &spec::changed);
-    rig.deliver(sine(200, 2000.0, 100.0, 1.0));
+    rig.feed(sine(200, 2000.0, 100.0, 1.0));
     EXPECT_EQ(changed.count(), 1) << "a frame is 200 samples at the new rate";
 }

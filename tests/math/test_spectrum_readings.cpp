@@ -4,8 +4,9 @@
 #include "math/fftw/ausp.h"
 #include "math/spec.h"
 
-#include "spectrum_rig.h"
+#include "support/device_rig.h"
 #include "support/python_oracle.h"
+#include "support/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 
 using varn::math::fft;
 using varn::math::spec;
+using varn::test::device_rig;
 using varn::test::sine;
-using varn::test::spectrum_rig;
 
 namespace {
 
@@ -29,7 +30,7 @@ double db(double ratio)
 // An older amplitude spectrum on a channel at 25600 Hz.
 struct older
 {
-    spectrum_rig rig{rate};
+    device_rig rig{rate};
     spec s{spec::ausp, rig.input()};
 
     older(double band, fft::windows w)
@@ -42,7 +43,7 @@ struct older
     // the pre-filter settled.
     const std::vector<double>& read(double f, double amplitude = 1.0, double seconds = 1.0)
     {
-        rig.deliver(sine(size_t(seconds * rate), rate, f, amplitude));
+        rig.feed(sine(size_t(seconds * rate), rate, f, amplitude));
         return s;
     }
 };
@@ -156,10 +157,10 @@ TEST(spectrum_windows, every_bell_window_reads_the_same_on_bin_amplitude_in_both
         const auto& x = o.read(double(k) * o.s.resolution(), amplitude);
         EXPECT_NEAR(db(x[k] / amplitude / 1.035), 0.0, 0.05) << "older engine";
 
-        spectrum_rig rig(rate);
+        device_rig rig(rate);
         varn::math::fftw::ausp newer(rig.input(), QJsonObject{{"freq", 1000}, {"samples", 512}, {"window", int(w)}});
         ASSERT_EQ(newer.ratio(), 13u);
-        rig.deliver(sine(13 * 1024 * 4, rate, 100.0 * newer.resolution(), amplitude));
+        rig.feed(sine(13 * 1024 * 4, rate, 100.0 * newer.resolution(), amplitude));
         EXPECT_NEAR(db(newer[100] / amplitude / 1.035), 0.0, 0.05) << "newer engine";
     }
 }

@@ -13,33 +13,18 @@
 namespace varn::test {
 
 fed_device::fed_device(int channels, double rate)
-{
-    _dev.set_name(QStringLiteral("fed"));
-    _dev.set_rate(rate);
-    for (int i = 0; i < channels; ++i) {
-        auto in = new hw::analog_input(rate, QStringLiteral("in%1").arg(i), false, false, &_dev);
+    : device_rig(rate, channels, [rate](varn::device* dev, int i) {
+        auto in = new hw::analog_input(rate, QStringLiteral("in%1").arg(i), false, false, dev);
         in->set_sensitivity(1.0);
-        _dev.add_ai(in);
-        _inputs.push_back(in);
-    }
+        return in;
+    })
+{
+    dev().set_name(QStringLiteral("fed"));
 }
 
-void fed_device::feed(size_t frames, const std::function<double(int, size_t)>& value, size_t block)
+hw::analog_input* fed_device::input(int i) const
 {
-    for (size_t done = 0; done < frames;) {
-        const size_t n = std::min(block, frames - done);
-        _dev.lock_ai();
-        for (int c = 0; auto in = _dev.ai(size_t(c)); ++c) {
-            in->resize(n);
-            for (size_t k = 0; k < n; ++k)
-                (*in)[k] = value(c, _fed + k);
-            in->set_data(in->begin(), in->end());
-        }
-        _dev.emit_received_data();
-        _dev.unlock_ai();
-        _fed += n;
-        done += n;
-    }
+    return qobject_cast<hw::analog_input*>(device_rig::input(size_t(i)));
 }
 
 collector::collector(varn::device* dev)

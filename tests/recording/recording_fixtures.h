@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/device_rig.h"
 #include "support/log_capture.h"
 
 #include "core/device.h"
@@ -17,24 +18,13 @@
 
 namespace varn::test {
 
-// A device node whose inputs the test feeds itself, block by block and
-// under the device lock, the way an acquisition object delivers them.
-class fed_device
+// The device rig with the inputs of an acquisition object, named in0, in1,
+// … and calibrated 1:1, on a device named "fed".
+class fed_device : public device_rig
 {
 public:
     fed_device(int channels, double rate);
-    // Delivers `frames` frames of `value(channel, frame)`, frame counted
-    // over the life of the device.
-    void feed(size_t frames, const std::function<double(int, size_t)>& value, size_t block = 100);
-    varn::device& dev() { return _dev; }
-    hw::analog_input* input(int i) const { return _inputs[size_t(i)]; }
-    std::vector<analog_data*> channels() const { return {_inputs.begin(), _inputs.end()}; }
-    size_t fed() const { return _fed; }
-
-private:
-    varn::device _dev{nullptr};
-    std::vector<hw::analog_input*> _inputs;
-    size_t _fed = 0;
+    hw::analog_input* input(int i) const;
 };
 
 // Every frame a device delivers, interleaved, and when each block came,

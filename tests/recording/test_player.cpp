@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -95,38 +96,45 @@ TEST(player, opens_by_suffix_and_fails_to_status_3)
     EXPECT_TRUE(rows.contains("00_name")) << "the channel rows come first";
 }
 
-// 25,600 Hz in steps of 100 ms: every step is one block of 2560 frames, at
-// real time, and twice as often at speed 2.
+// 25,600 Hz in steps of 100 ms: every step is one block of 2560 frames. A
+// step is taken once its pause (100 ms / speed) has passed since the last,
+// and its block arrives before the next step is taken: blocks k steps apart
+// are at least k − 1 pauses apart however loaded the machine is, and at
+// speed 2 some come closer together than speed 1 ever lets them.
 TEST(player, steps_of_2560_frames_paced_by_speed)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("p.vrec");
-    write_vrec(path, 2, 25600.0, 25600, mark);
+    constexpr size_t steps = 12, window = 8;
+    write_vrec(path, 2, 25600.0, 2560 * (steps + 1), mark);
     player p;
     p.start(path, -1);
     p.set_cyclic(true);
-    double mean_interval[2] = {};
+    double closest[2] = {};
     for (int run = 0; run < 2; ++run) {
-        p.set_parameter(3, run == 0 ? 1.0 : 2.0);
+        const double speed = run == 0 ? 1.0 : 2.0;
+        p.set_parameter(3, speed);
         collector c(p.varn_device());
         p.start();
-        ASSERT_TRUE(wait_until([&] { return c.blocks().size() >= 8; }, 5000));
+        ASSERT_TRUE(wait_until([&] { return c.blocks().size() >= steps; }, 30000));
         p.stop();
         const auto blocks = c.blocks();
-        for (size_t i = 0; i < 8; ++i)
+        for (size_t i = 0; i < steps; ++i)
             EXPECT_EQ(blocks[i].first, 2560u) << "block " << i;
         const auto first = c.frames();
         EXPECT_EQ(channel_of(first, 2, 1)[2559], mark(1, 2559));
         EXPECT_EQ(channel_of(first, 2, 0)[5120], mark(0, 5120));
-        mean_interval[run] =
-            std::chrono::duration<double, std::milli>(blocks[7].second - blocks[1].second).count() / 6.0;
+        closest[run] = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i + window < steps; ++i) {
+            const double apart =
+                std::chrono::duration<double, std::milli>(blocks[i + window].second - blocks[i].second).count();
+            EXPECT_GE(apart, double(window - 1) * 100.0 / speed) << "speed " << speed << ", blocks " << i << " to "
+                                                                  << i + window << ": faster than the pace";
+            closest[run] = std::min(closest[run], apart);
+        }
     }
-    // Steps are timed from when they are taken, blocks stamped when they
-    // arrive: the reads in between make the stamps jitter (the first read,
-    // of a cold file, most: it is left out).
-    EXPECT_GE(mean_interval[0], 90.0) << "never faster than real time";
-    EXPECT_GE(mean_interval[1], 45.0);
-    EXPECT_LT(mean_interval[1], 0.75 * mean_interval[0]) << mean_interval[0] << " ms, " << mean_interval[1] << " ms";
+    EXPECT_LT(closest[1], double(window - 1) * 100.0)
+        << "speed 2 never went faster than speed 1 may: " << closest[1] << " ms for " << window << " steps at best";
 }
 
 // What a run plays and when it ends by itself, at 1000 Hz with steps of

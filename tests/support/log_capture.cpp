@@ -5,7 +5,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <gtest/gtest.h>
+
 #include <future>
+#include <memory>
 
 namespace varn::test {
 
@@ -21,9 +24,7 @@ log_capture::~log_capture()
 
 int log_capture::lines_matching(const QString& text) const
 {
-    std::promise<void> done;
-    QMetaObject::invokeMethod(logger::getInstance(), [&] { done.set_value(); }, Qt::QueuedConnection);
-    done.get_future().wait();
+    wait_for_log();
     int count = 0;
     for (const auto& name : QDir(_dir.path()).entryList({QStringLiteral("log_*")}, QDir::Files)) {
         QFile f(_dir.filePath(name));
@@ -33,6 +34,16 @@ int log_capture::lines_matching(const QString& text) const
             count += QString::fromUtf8(line).contains(text) ? 1 : 0;
     }
     return count;
+}
+
+void wait_for_log(std::chrono::milliseconds limit)
+{
+    // Shared: after a timeout the log thread may still answer.
+    auto done = std::make_shared<std::promise<void>>();
+    auto answered = done->get_future();
+    QMetaObject::invokeMethod(logger::getInstance(), [done] { done->set_value(); }, Qt::QueuedConnection);
+    if (answered.wait_for(limit) != std::future_status::ready)
+        ADD_FAILURE() << "the log thread has not written what was logged within " << limit.count() << " ms";
 }
 
 } // namespace varn::test

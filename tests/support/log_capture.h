@@ -3,6 +3,8 @@
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 
+#include <chrono>
+
 namespace varn::test {
 
 // Points the process-wide log at a fresh folder for the life of the object,
@@ -20,5 +22,10 @@ public:
 private:
     QTemporaryDir _dir;
 };
+
+// Waits until the log thread has handled every line logged so far. A log
+// thread that does not answer within `limit` (generous: a sanitizer build
+// writes tens of thousands of lines slowly) fails the calling test.
+void wait_for_log(std::chrono::milliseconds limit = std::chrono::seconds(120));
 
 } // namespace varn::test

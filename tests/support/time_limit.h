@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
 #include <chrono>
 #include <functional>
 #include <future>
@@ -21,6 +25,20 @@ inline bool ends_within(std::chrono::milliseconds limit, std::function<void()> w
         done->set_value();
     }).detach();
     return ended.wait_for(limit) == std::future_status::ready;
+}
+
+// Runs the event loop until `done` holds or `ms` pass; true when it held.
+inline bool wait_until(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 } // namespace varn::test
