@@ -97,8 +97,12 @@ bool data_model_node::is_child_name_exist(const QString& name, data_model_node* 
 
 QByteArray data_model_node::icon() const
 {
+    // A copy of its own: the status is set on the acquisition thread, and a
+    // shared buffer would be released on whichever thread drops it last,
+    // inside Qt's reference count, where the thread sanitizer cannot see
+    // the hand-over.
     std::lock_guard lock(_icon_mutex);
-    return _icon;
+    return QByteArray(_icon.constData(), _icon.size());
 }
 
 void data_model_node::set_icon(const QByteArray& icon)
