@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -25,7 +26,7 @@ void bm_sliding_correlation(benchmark::State& state)
     std::normal_distribution<double> noise;
     std::vector<double> reference(static_cast<size_t>(rate));
     for (size_t i = 0; i < reference.size(); ++i)
-        reference[i] = std::sin(2.0 * M_PI * 50.0 * double(i) / rate) + 0.1 * noise(random);
+        reference[i] = std::sin(2.0 * std::numbers::pi * 50.0 * double(i) / rate) + 0.1 * noise(random);
     channel->set_array_y(reference.begin(), reference.end());
     std::vector<double> samples(block);
     for (auto& x : samples)

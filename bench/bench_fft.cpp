@@ -20,6 +20,7 @@
 #include <QtCore/QJsonObject>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -28,7 +29,7 @@ std::vector<double> signal(size_t n, double rate)
 {
     std::vector<double> x(n);
     for (size_t i = 0; i < n; ++i)
-        x[i] = std::sin(2.0 * M_PI * 123.4 * double(i) / rate) + 0.1 * std::sin(2.0 * M_PI * 456.7 * double(i) / rate);
+        x[i] = std::sin(2.0 * std::numbers::pi * 123.4 * double(i) / rate) + 0.1 * std::sin(2.0 * std::numbers::pi * 456.7 * double(i) / rate);
     return x;
 }
 

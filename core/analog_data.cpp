@@ -1,10 +1,12 @@
 #include "core/analog_data.h"
 
 #include "core/device.h"
+#include "core/device_lock.h"
+#include "core/logger.h"
+#include "core/tolerance.h"
 #include "core/settings_description.h"
 
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -23,11 +25,6 @@ std::mutex& hue_mutex()
 {
     static std::mutex m;
     return m;
-}
-
-bool same_double(double a, double b)
-{
-    return std::abs(a - b) <= 1e-9;
 }
 
 // Hue in degrees, saturation and value in [0, 1]; components 0..255.
@@ -138,7 +135,7 @@ double analog_data::reference() const
 
 void analog_data::set_rate(double value)
 {
-    if (same_double(value, _rate.load()))
+    if (!differs(value, _rate.load()))
         return;
     for (auto c : visible_children())
         if (c->type() == analog_node)
@@ -156,7 +153,7 @@ void analog_data::set_color(int value)
 void analog_data::set_scale(double value)
 {
     // A non-finite scale would turn every later sample into NaN.
-    if (!std::isfinite(value) || same_double(value, _scale.load()))
+    if (!std::isfinite(value) || !differs(value, _scale.load()))
         return;
     _scale.store(value);
     Q_EMIT scale_changed();
@@ -170,30 +167,57 @@ void analog_data::set_unit(QString value)
     Q_EMIT unit_changed();
 }
 
+// The readers of the block below serve scripts and views on threads of
+// their own, while deliveries write the block: they read under the device
+// lock (recursive, so a reader inside a delivery takes it again).
+
+size_t analog_data::count() const
+{
+    const device_lock lock(this);
+    return size();
+}
+
 double analog_data::value_at(size_t idx) const
 {
+    const device_lock lock(this);
     return idx < size() ? (*this)[idx] : 0.0;
 }
 
 double analog_data::front_value() const
 {
+    const device_lock lock(this);
     return empty() ? 0.0 : front();
 }
 
 double analog_data::back_value() const
 {
+    const device_lock lock(this);
     return empty() ? 0.0 : back();
 }
 
 quint64 analog_data::ptr() const
 {
-    // The node's address: the one the live-node registry knows.
-    return quint64(reinterpret_cast<quintptr>(static_cast<const data_model_node*>(this)));
+    // The node's handle, which the live-node registry resolves; never an
+    // address, which a later node may reuse.
+    return handle();
 }
 
 void analog_data::get_data(std::back_insert_iterator<std::vector<double>> out) const
 {
+    const device_lock lock(this);
     std::copy(begin(), end(), out);
+}
+
+std::vector<double> analog_data::history_ring() const
+{
+    const device_lock lock(this);
+    return _history;
+}
+
+size_t analog_data::history_index() const
+{
+    const device_lock lock(this);
+    return _history_index;
 }
 
 analog_data* analog_data::analog_data_root()
@@ -220,10 +244,11 @@ void analog_data::unlock_device(const QString& reason)
 
 void analog_data::purge()
 {
-    // Deliveries write the block on another thread.
-    lock_device(QString());
-    std::vector<double>(1, 0.0).swap(*this);
-    unlock_device(QString());
+    {
+        // Deliveries write the block on another thread.
+        const device_lock lock(this);
+        std::vector<double>(1, 0.0).swap(*this);
+    }
     for (auto c : visible_children())
         if (auto a = qobject_cast<analog_data*>(c))
             a->purge();
@@ -234,34 +259,41 @@ double analog_data::history() const
     const double r = _rate.load();
     if (std::abs(r) < 1e-15)
         return 0.0;
+    const device_lock lock(this);
     return double(_history.size()) / r;
 }
 
 void analog_data::set_history(double seconds)
 {
-    lock_device(QString());
     double length = seconds * _rate.load();
     if (!std::isfinite(length) || length < 0.0)
         length = 0.0;
-    try {
-        std::vector<double>(size_t(std::llround(length)), 0.0).swap(_history);
-    } catch (const std::bad_alloc&) {
-        qWarning("analog_data: history of %g seconds does not fit in memory", seconds);
-        std::vector<double>().swap(_history);
+    bool fits = true;
+    {
+        device_lock lock(this);
+        try {
+            std::vector<double>(size_t(std::llround(length)), 0.0).swap(_history);
+        } catch (const std::bad_alloc&) {
+            std::vector<double>().swap(_history);
+            fits = false;
+        }
+        _history_index = 0;
     }
-    _history_index = 0;
-    unlock_device(QString());
+    if (!fits)
+        logger::warning(QStringLiteral("analog_data"),
+                        QStringLiteral("history of %1 seconds of \"%2\" does not fit in memory; no history kept")
+                            .arg(seconds)
+                            .arg(name()));
     Q_EMIT history_changed();
 }
 
 QJsonArray analog_data::getHistoryArray()
 {
-    lock_device(QString());
+    const device_lock lock(this);
     QJsonArray result;
     const size_t n = _history.size();
     for (size_t i = 0; i < n; ++i)
         result.append(_history[(_history_index + i) % n]);
-    unlock_device(QString());
     return result;
 }
 
@@ -286,8 +318,9 @@ void analog_data::load(const QDomElement& element)
     if (element.hasAttribute(QStringLiteral("scale"))) {
         scale = element.attribute(QStringLiteral("scale")).toDouble(&ok);
         if (!ok || !std::isfinite(scale)) {
-            qWarning("analog_data: scale \"%s\" of \"%s\" is not a number, 1 used",
-                     qPrintable(element.attribute(QStringLiteral("scale"))), qPrintable(name()));
+            logger::warning(QStringLiteral("analog_data"),
+                            QStringLiteral("scale \"%1\" of \"%2\" is not a number, 1 used")
+                                .arg(element.attribute(QStringLiteral("scale")), name()));
             scale = 1.0;
         }
     }

@@ -56,10 +56,10 @@ public:
     void unlock_device(const QString& reason);
     void purge();
 
-    // Read access to the history ring for views and tests; the ring is
-    // written under the device lock.
-    const std::vector<double>& history_ring() const { return _history; }
-    size_t history_index() const { return _history_index; }
+    // Copies of the history ring and its write position, read under the
+    // device lock that deliveries write them under.
+    std::vector<double> history_ring() const;
+    size_t history_index() const;
 
     void save(QDomElement& element) override;
     void load(const QDomElement& element) override;
@@ -82,7 +82,7 @@ public Q_SLOTS:
     void set_scale(double value);
     void set_unit(QString value);
     QJsonArray getHistoryArray();
-    size_t count() const { return size(); }
+    size_t count() const;
     double value_at(size_t idx) const;
 
 protected:

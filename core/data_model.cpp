@@ -246,7 +246,7 @@ QMimeData* data_model::mimeData(const QModelIndexList& indexes) const
     QDataStream out(&bytes, QIODevice::WriteOnly);
     for (const auto& i : indexes)
         if (auto n = node(i))
-            out << qint64(reinterpret_cast<quintptr>(n));
+            out << qint64(n->handle());
     auto result = new QMimeData;
     result->setData(QString::fromLatin1(mime_type), bytes);
     return result;
@@ -262,16 +262,18 @@ bool data_model::dropMimeData(const QMimeData* data, Qt::DropAction, int, int, c
     if (!canDropMimeData(data, Qt::CopyAction, -1, -1, parent))
         return false;
     QDataStream in(data->data(QString::fromLatin1(mime_type)));
-    qint64 address = 0;
-    in >> address;
-    if (in.status() != QDataStream::Ok)
+    qint64 handle = 0;
+    in >> handle;
+    if (in.status() != QDataStream::Ok) {
+        logger::warning(QStringLiteral("data_model"), QStringLiteral("drop refused: the data name no node"));
         return false;
-    // Any process can put this format on a drag or the clipboard: the
-    // address names a node only when it is one of ours and alive.
-    const auto source = node_registry::find(quint64(address));
+    }
+    // Any process can put this format on a drag or the clipboard, and a drag
+    // may outlive its node: the handle names a node only while it lives.
+    const auto source = node_registry::find(quint64(handle));
     if (!source) {
         logger::warning(QStringLiteral("data_model"),
-                        QStringLiteral("drop refused: 0x%1 is not a live node").arg(quint64(address), 0, 16));
+                        QStringLiteral("drop refused: %1 is not a live node").arg(handle));
         return false;
     }
     QDomDocument document;

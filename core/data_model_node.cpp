@@ -1,6 +1,7 @@
 #include "core/data_model_node.h"
 
 #include "core/device.h"
+#include "core/device_lock.h"
 #include "core/node_registry.h"
 #include "core/settings_description.h"
 
@@ -8,31 +9,11 @@
 
 namespace varn {
 
-class data_model_node::tree_lock
-{
-public:
-    explicit tree_lock(device* d)
-        : _device(d)
-    {
-        if (_device)
-            _device->lock_ai(QString());
-    }
-    ~tree_lock()
-    {
-        if (_device)
-            _device->unlock_ai(QString());
-    }
-    tree_lock(const tree_lock&) = delete;
-    tree_lock& operator=(const tree_lock&) = delete;
-
-private:
-    device* _device;
-};
-
 data_model_node::data_model_node(types type, data_model_node* parent, bool hidden)
     : QObject(parent)
     , _parent(parent)
     , _type(type)
+    , _handle(node_registry::next_handle())
 {
     node_registry::add(this);
     if (!parent)
@@ -114,9 +95,22 @@ bool data_model_node::is_child_name_exist(const QString& name, data_model_node* 
     return false;
 }
 
+QByteArray data_model_node::icon() const
+{
+    // A copy of its own: the status is set on the acquisition thread, and a
+    // shared buffer would be released on whichever thread drops it last,
+    // inside Qt's reference count, where the thread sanitizer cannot see
+    // the hand-over.
+    std::lock_guard lock(_icon_mutex);
+    return QByteArray(_icon.constData(), _icon.size());
+}
+
 void data_model_node::set_icon(const QByteArray& icon)
 {
-    _icon = icon;
+    {
+        std::lock_guard lock(_icon_mutex);
+        _icon = icon;
+    }
     Q_EMIT node_icon_changed(this);
 }
 
@@ -163,7 +157,7 @@ void data_model_node::set_name(QString name)
 
 void data_model_node::add_child(data_model_node* node)
 {
-    tree_lock lock(root());
+    const device_lock lock(this);
     const int n = count();
     Q_EMIT begin_insert_children(this, n, n);
     _children.append(node);
@@ -172,7 +166,7 @@ void data_model_node::add_child(data_model_node* node)
 
 void data_model_node::add_hidden_child(data_model_node* node)
 {
-    tree_lock lock(root());
+    const device_lock lock(this);
     _hidden_children.append(node);
 }
 
@@ -181,7 +175,7 @@ bool data_model_node::remove(data_model_node* child)
     if (!child)
         return false;
     // The lock that guards this node's lists is the one of this node's tree.
-    tree_lock lock(root());
+    const device_lock lock(this);
     const auto i = _children.indexOf(child);
     if (i >= 0) {
         Q_EMIT begin_remove_children(this, int(i), int(i));
@@ -196,7 +190,7 @@ void data_model_node::remove_children()
 {
     if (_children.isEmpty())
         return;
-    tree_lock lock(root());
+    const device_lock lock(this);
     if (_children.isEmpty())
         return;
     Q_EMIT begin_remove_children(this, 0, count() - 1);
@@ -223,7 +217,7 @@ void data_model_node::prepare_deleting()
     // this node.
     node_registry::remove(this);
     {
-        tree_lock lock(root());
+        const device_lock lock(this);
         // Each child unlinks itself from this node in its own destructor.
         // The explicit removal guards against a child that was attached here
         // but names another tree parent.

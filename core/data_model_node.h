@@ -12,6 +12,7 @@
 #include <QtXml/QDomElement>
 
 #include <atomic>
+#include <mutex>
 
 namespace varn {
 
@@ -43,6 +44,9 @@ public:
 
     QString name() const { return _name; }
     types type() const { return _type; }
+    // The node's handle: unique in the process and never reused, the number
+    // that names this node outside the tree (node_registry resolves it).
+    quint64 handle() const { return _handle; }
     data_model_node* parent_node() const;
     // The device at the top of this node's QObject ancestry, or null.
     device* root() const;
@@ -57,7 +61,9 @@ public:
     bool is_enabled() const { return _enabled.load(); }
     void set_enabled(bool enabled) { _enabled.store(enabled); }
 
-    QByteArray icon() const { return _icon; }
+    // The icon is set on the acquisition side too (a device's status), so
+    // it is read and written under a lock of its own.
+    QByteArray icon() const;
     void set_icon(const QByteArray& icon);
 
     QString full_name() const;
@@ -108,10 +114,6 @@ private:
     void remove_from_parent();
     QObject* root_object() const;
 
-    // Takes the device lock of a root for the lifetime of the guard; a tree
-    // without a device is changed without a lock.
-    class tree_lock;
-
     QString _name;
     QList<data_model_node*> _children;
     QList<data_model_node*> _hidden_children;
@@ -120,8 +122,10 @@ private:
     // parent never calls into freed memory while it unlinks itself.
     QPointer<data_model_node> _parent;
     const types _type;
+    const quint64 _handle;
     std::atomic<bool> _deleting_announced{false};
     std::atomic<bool> _prepared_for_deletion{false};
+    mutable std::mutex _icon_mutex;
     QByteArray _icon;
 
     // The item and selection models ask whether a node can be ticked.

@@ -1,12 +1,13 @@
 #include "core/device.h"
 
 #include "core/analog_data.h"
+#include "core/device_lock.h"
+#include "core/logger.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
-#include <QtCore/QtDebug>
 
 #include <cmath>
 
@@ -40,9 +41,10 @@ device::device(data_model_node* parent)
 
 device::~device()
 {
-    // A delivery in progress finishes before the channels go.
-    _lock.lock();
-    _lock.unlock();
+    {
+        // A delivery in progress finishes before the channels go.
+        const device_lock wait_for_delivery(this);
+    }
     prepare_deleting();
     Q_EMIT stop();
 }
@@ -51,18 +53,16 @@ void device::add_ai(analog_data* input)
 {
     if (!input)
         return;
-    lock_ai();
+    const device_lock lock(this);
     if (!_ai.contains(input)) {
         _ai.append(input);
         // An input deleted by anyone leaves the list at once, so the
         // delivering thread never reaches a deleted channel.
         connect(input, &data_model_node::deleting, this, [this, input] {
-            lock_ai();
+            const device_lock lock(this);
             _ai.removeAll(input);
-            unlock_ai();
         }, Qt::DirectConnection);
     }
-    unlock_ai();
 }
 
 analog_data* device::ai(size_t index) const
@@ -79,12 +79,11 @@ int device::count_ai() const
 
 void device::clear()
 {
-    lock_ai();
+    const device_lock lock(this);
     const auto inputs = _ai;
     _ai.clear();
     for (auto input : inputs)
         delete input;
-    unlock_ai();
 }
 
 void device::lock_ai(const QString&)
@@ -185,8 +184,8 @@ void device::load(const QDomElement& element)
     // A negative rate is a request of its own: the file player saves -1 so
     // that loading opens its recording without playing it.
     if (!ok || !std::isfinite(rate)) {
-        qWarning("device: rate \"%s\" of \"%s\" is not a valid rate, 0 used",
-                 qPrintable(element.attribute(QStringLiteral("rate"))), qPrintable(name()));
+        logger::warning(QStringLiteral("device"), QStringLiteral("rate \"%1\" of \"%2\" is not a valid rate, 0 used")
+                                                      .arg(element.attribute(QStringLiteral("rate")), name()));
         rate = 0.0;
     }
     _id = id;

@@ -4,8 +4,10 @@
 #include "hw/buffer.h"
 
 #include "core/device.h"
+#include "core/device_lock.h"
 #include "core/logger.h"
 #include "core/settings_description.h"
+#include "core/tolerance.h"
 
 #include <QtCore/QJsonArray>
 
@@ -231,7 +233,7 @@ void adc::call_function(const QString&)
 
 void adc::set_data_block(double value)
 {
-    if (!_buffer || std::abs(_buffer->data_block() - value) <= 1e-9)
+    if (!_buffer || !differs(_buffer->data_block(), value))
         return;
     _buffer->set_data_block(value);
     Q_EMIT data_block_changed();
@@ -287,14 +289,12 @@ void adc::set_ai_data(double* data, int size)
 
 void adc::pop_data(qreal* data, int size)
 {
-    static const QString reason = QStringLiteral("pop_data");
-    _device->lock_ai(reason);
+    const device_lock lock(_device);
     const int count = _device->count_ai();
     for (int i = 0; i < count; ++i)
         if (auto input = ai(i))
             input->set_data(data, size, i, count);
     _device->emit_received_data();
-    _device->unlock_ai(reason);
 }
 
 void adc::get_device_data_block(qreal& value)

@@ -1,8 +1,10 @@
 #include "hw/analog_input.h"
 
 #include "core/device.h"
+#include "core/device_lock.h"
 #include "core/logger.h"
 #include "core/settings_description.h"
+#include "core/tolerance.h"
 #include "math/instant/rms.h"
 #include "math/moving/avg.h"
 #include "math/moving/offset.h"
@@ -14,11 +16,6 @@
 namespace varn::hw {
 
 namespace {
-
-bool differs(double a, double b)
-{
-    return std::abs(a - b) > 1e-9;
-}
 
 bool finite_positive(double v)
 {
@@ -137,19 +134,15 @@ void analog_input::set_mode(bool iepe, bool coupling)
 void analog_input::offset_to_zero()
 {
     // The average channel's block is written on the delivering thread.
-    lock_device(QString());
+    const device_lock lock(this);
     if (!_avg_meter->empty())
         _offset.store(_offset.load() + _avg_meter->back());
-    unlock_device(QString());
 }
 
 double analog_input::get_clbr_constant() const
 {
-    auto self = const_cast<analog_input*>(this);
-    self->lock_device(QString());
-    const double v = _clbr_meter ? _clbr_meter->get_value() / _clbr_action : 0.0;
-    self->unlock_device(QString());
-    return v;
+    const device_lock lock(this);
+    return _clbr_meter ? _clbr_meter->get_value() / _clbr_action : 0.0;
 }
 
 void analog_input::send_clbr_constant()
@@ -161,7 +154,7 @@ void analog_input::set_calibration_mode(bool on)
 {
     // The measurement follows the delivered blocks: it comes and goes under
     // the device lock.
-    lock_device(QString());
+    const device_lock lock(this);
     if (on && !_clbr_meter) {
         _clbr_meter = new math::instant::rms(this, QJsonObject{{QStringLiteral("time"), 1}});
         connect(_clbr_meter, &math::instant::value::changed, this, &analog_input::send_clbr_constant);
@@ -170,7 +163,6 @@ void analog_input::set_calibration_mode(bool on)
         delete _clbr_meter;
         _clbr_meter = nullptr;
     }
-    unlock_device(QString());
 }
 
 bool analog_input::set_parameter(const QString& name, const QVariant& value)

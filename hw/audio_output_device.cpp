@@ -6,12 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 namespace varn::hw {
 
 namespace {
 
-constexpr double two_pi = 6.283185307179586;
+constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // Truncates toward zero and holds the value inside the sample type: a sine
 // at its crest would be one past the largest 32-bit value.

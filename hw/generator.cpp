@@ -3,6 +3,7 @@
 #include "hw/generator_analog_input.h"
 
 #include "core/device.h"
+#include "core/device_lock.h"
 #include "core/logger.h"
 #include "core/settings_description.h"
 
@@ -114,12 +115,13 @@ void generator::run()
         // The inputs' parameters are read under the device lock, so an input
         // deleted meanwhile on the GUI thread is never touched.
         sines.clear();
-        _device->lock_ai(QStringLiteral("generator"));
-        for (int i = 0; i < _count_ai; ++i) {
-            auto input = qobject_cast<generator_analog_input*>(_device->ai(size_t(i)));
-            sines.push_back(input ? sine{input->ampl(), input->phase(), input->freq()} : sine{0.0, 0.0, 0.0});
+        {
+            const device_lock lock(_device);
+            for (int i = 0; i < _count_ai; ++i) {
+                auto input = qobject_cast<generator_analog_input*>(_device->ai(size_t(i)));
+                sines.push_back(input ? sine{input->ampl(), input->phase(), input->freq()} : sine{0.0, 0.0, 0.0});
+            }
         }
-        _device->unlock_ai(QStringLiteral("generator"));
 
         _frames.clear();
         _frames.reserve(size_t(frames) * sines.size());

@@ -2,22 +2,16 @@
 
 #include "core/logger.h"
 #include "core/settings_description.h"
+#include "core/tolerance.h"
 
 #include <QtCore/QFile>
 
 #include <cmath>
+#include <numbers>
 
 namespace varn::hw {
 
 namespace {
-
-constexpr double pi = 3.141592653589793;
-constexpr double two_pi = 6.283185307179586;
-
-bool differs(double a, double b)
-{
-    return std::abs(a - b) > 1e-9;
-}
 
 bool valid_freq(double v)
 {
@@ -59,7 +53,8 @@ double generator_analog_input::get_value(double t) const
 
 double generator_analog_input::get_value(double ampl, double phase, double freq, double t)
 {
-    return ampl * std::sin(phase / 180.0 * pi + t * two_pi * freq);
+    using std::numbers::pi;
+    return ampl * std::sin(phase / 180.0 * pi + t * 2.0 * pi * freq);
 }
 
 void generator_analog_input::set_freq(double value)

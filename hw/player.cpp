@@ -346,7 +346,7 @@ void player::run()
     const int decimation = _decimation.load();
     std::vector<iir::cascade> filters;
     if (decimation != 1) {
-        iir::spec s;
+        iir::design_parameters s;
         s.rate = rate;
         s.order = 8;
         s.frequency = rate / double(decimation) / 2.56;

@@ -5,6 +5,7 @@
 #include "hw/windows_1251.h"
 
 #include "core/logger.h"
+#include "core/tolerance.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -160,7 +161,7 @@ void player_file_mera::read_header()
         }
         if (rate == 0.0)
             rate = f;
-        if (std::abs(f - rate) >= 1e-9)
+        if (differs(f, rate))
             continue;
         // The name becomes a file name beside the head and must stay there.
         if (!is_plain_name(group.name)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(chart_render, decimated_curve_covers_the_same_pixels_as_every_point)
     for (const auto& signal : signals_) {
         for (int i = 0; i < n; ++i) {
             const double t = double(i) / n;
-            y[size_t(i)] = std::sin(2 * M_PI * 7 * t) + signal.ripple * std::sin(2 * M_PI * 4801 * t);
+            y[size_t(i)] = std::sin(2 * std::numbers::pi * 7 * t) + signal.ripple * std::sin(2 * std::numbers::pi * 4801 * t);
         }
         for (bool antialiasing : {false, true}) {
             SCOPED_TRACE(std::string(signal.name) + (antialiasing ? ", antialiased" : ", aliased"));

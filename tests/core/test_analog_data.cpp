@@ -1,10 +1,15 @@
 #include "fixtures.h"
 
+#include "core/device_lock.h"
 #include "support/device_rig.h"
 
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace varn;
 using namespace varn::test;
@@ -175,6 +180,39 @@ TEST(analog_data, block_accessors_and_purge)
     EXPECT_EQ(block(*child), std::vector<double>{0.0});
     EXPECT_EQ(block(*hidden).size(), 3u) << "hidden children are not purged";
     EXPECT_EQ(child->analog_data_root(), &top);
+}
+
+TEST(analog_data, readers_on_another_thread_see_whole_blocks_while_blocks_are_delivered)
+{
+    device dev(nullptr);
+    auto input = new analog_data(static_cast<data_model_node*>(&dev), false);
+    input->set_rate(1000.0);
+    input->setProperty("history", 0.1);
+    std::atomic<bool> done{false};
+    // Blocks of alternating length, each a fresh allocation filled with its
+    // own number, delivered as the acquisition side does: under the lock.
+    std::thread delivering([&] {
+        for (int i = 1; i <= 2000; ++i) {
+            const device_lock lock(&dev);
+            std::vector<double>(size_t(i % 2 ? 7 : 700), double(i)).swap(*input);
+            input->set_data(input->begin(), input->end());
+        }
+        done.store(true);
+    });
+    int torn = 0;
+    while (!done.load()) {
+        std::vector<double> copy;
+        input->get_data(std::back_inserter(copy));
+        if (size_t(std::count(copy.begin(), copy.end(), copy.empty() ? 0.0 : copy.front())) != copy.size())
+            ++torn;
+        const double last = input->back_value();
+        if (!(last >= 0.0 && last <= 2000.0))
+            ++torn;
+        input->value_at(650);
+        input->getHistoryArray();
+    }
+    delivering.join();
+    EXPECT_EQ(torn, 0);
 }
 
 TEST(analog_data, setters_ignore_changes_within_1e9)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace varn;
 using namespace varn::test;
 
@@ -53,6 +56,28 @@ TEST(device, status_sets_the_icon_and_announces_in_order)
         EXPECT_EQ(dev.status_(), status);
         EXPECT_EQ(dev.icon(), icon) << "status " << status;
     }
+}
+
+TEST(device, status_set_on_the_acquisition_side_while_the_icon_is_read)
+{
+    device dev(nullptr);
+    const auto idle = resource(":/icon/device_idle");
+    const auto fail = resource(":/icon/device_fail");
+    std::atomic<bool> done{false};
+    std::thread acquisition([&] {
+        for (int i = 0; i < 2000; ++i)
+            dev.set_status(i % 2 ? device::status_idle : device::status_fail);
+        done.store(true);
+    });
+    int unknown = 0;
+    while (!done.load()) {
+        const auto icon = dev.icon();
+        if (!icon.isEmpty() && icon != idle && icon != fail)
+            ++unknown;
+    }
+    acquisition.join();
+    EXPECT_EQ(unknown, 0);
+    EXPECT_EQ(dev.icon(), idle);
 }
 
 TEST(device, inputs_list_never_holds_a_deleted_channel)

@@ -4,6 +4,9 @@
 
 #include <QtTest/QSignalSpy>
 
+#include <set>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace varn;
@@ -198,23 +201,64 @@ TEST(tree, registry_resolves_only_live_nodes)
     auto dev = new device(nullptr);
     auto in = new analog_data(static_cast<data_model_node*>(dev), false);
     const quint64 in_ptr = in->ptr();
-    const quint64 dev_ptr = quint64(quintptr(static_cast<data_model_node*>(dev)));
-    EXPECT_EQ(in_ptr, quint64(quintptr(in)));
+    const quint64 dev_handle = dev->handle();
     EXPECT_EQ(in->property("ptr").toULongLong(), in_ptr);
+    EXPECT_NE(in_ptr, dev_handle);
 
     EXPECT_EQ(node_registry::find(in_ptr), in);
     EXPECT_EQ(node_registry::find_as<analog_data>(in_ptr), in);
     EXPECT_EQ(node_registry::find_as<device>(in_ptr), nullptr);
-    EXPECT_EQ(node_registry::find_as<device>(dev_ptr), dev);
+    EXPECT_EQ(node_registry::find_as<device>(dev_handle), dev);
 
-    // An address inside a node, or any made-up number, is not a node.
-    EXPECT_EQ(node_registry::find(in_ptr + 8), nullptr);
+    // A node's address is not its handle, nor is any made-up number.
+    EXPECT_EQ(node_registry::find(quint64(quintptr(in))), nullptr);
     EXPECT_EQ(node_registry::find(0), nullptr);
-    EXPECT_EQ(node_registry::find(0xdeadbeefULL), nullptr);
+    EXPECT_EQ(node_registry::find(~quint64(0)), nullptr);
 
     QObject::connect(in, &data_model_node::deleting,
                      [in_ptr] { EXPECT_EQ(node_registry::find(in_ptr), nullptr); });
     delete dev;
     EXPECT_EQ(node_registry::find(in_ptr), nullptr);
-    EXPECT_EQ(node_registry::find(dev_ptr), nullptr);
+    EXPECT_EQ(node_registry::find(dev_handle), nullptr);
+}
+
+TEST(tree, a_stale_handle_does_not_reach_a_node_built_at_the_same_address)
+{
+    // Each node is built in the same storage, so every one reuses the
+    // address of the one before it, as the allocator does with a freed node.
+    alignas(analog_data) std::byte storage[sizeof(analog_data)];
+    std::vector<quint64> handles;
+    for (int i = 0; i < 3; ++i) {
+        auto node = new (storage) analog_data(1000.0);
+        ASSERT_EQ(static_cast<void*>(node), static_cast<void*>(storage));
+        EXPECT_EQ(node_registry::find(node->ptr()), node);
+        for (auto stale : handles) {
+            EXPECT_NE(stale, node->ptr());
+            EXPECT_EQ(node_registry::find(stale), nullptr);
+        }
+        handles.push_back(node->ptr());
+        node->~analog_data();
+    }
+    EXPECT_EQ(node_registry::find(handles.back()), nullptr);
+}
+
+TEST(tree, handles_stay_unique_when_nodes_are_built_on_many_threads)
+{
+    constexpr int threads = 4, per_thread = 2000;
+    std::vector<std::vector<quint64>> seen(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&seen, t] {
+            for (int i = 0; i < per_thread; ++i) {
+                plain_node n;
+                seen[size_t(t)].push_back(n.handle());
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+    std::set<quint64> all;
+    for (const auto& s : seen)
+        all.insert(s.begin(), s.end());
+    EXPECT_EQ(all.size(), size_t(threads * per_thread));
+    EXPECT_EQ(all.count(0), 0u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 using varn::math::resampler;
@@ -77,7 +78,7 @@ TEST(resampler, decimates_with_unit_gain_in_band_and_rejects_aliases)
             if (ratio == 1 && f > 0.5)
                 continue;
             r.setup(ratio);
-            const auto y = run(r, n, [&](int i) { return std::sin(2.0 * M_PI * f / ratio * i); });
+            const auto y = run(r, n, [&](int i) { return std::sin(2.0 * std::numbers::pi * f / ratio * i); });
             double sum = 0.0;
             for (size_t i = y.size() - 2000; i < y.size(); ++i)
                 sum += double(y[i]) * y[i];

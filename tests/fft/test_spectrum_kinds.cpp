@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using namespace varn;
 using namespace varn::math::fftw;
@@ -53,8 +54,8 @@ TEST(spectrum_kinds, match_numpy_and_scipy_on_the_same_frames)
     std::vector<double> x(3 * n);
     for (size_t i = 0; i < x.size(); ++i) {
         const double t = double(i) / n;
-        x[i] = (1.0 + 0.5 * std::cos(2 * M_PI * 5 * t)) * std::cos(2 * M_PI * 40 * t + 0.3)
-            + 0.4 * std::sin(2 * M_PI * 71.3 * t) + 0.2;
+        x[i] = (1.0 + 0.5 * std::cos(2 * std::numbers::pi * 5 * t)) * std::cos(2 * std::numbers::pi * 40 * t + 0.3)
+            + 0.4 * std::sin(2 * std::numbers::pi * 71.3 * t) + 0.2;
     }
     rig.feed(x, 100);
 
@@ -137,14 +138,14 @@ TEST(spectrum_kinds, phase_reads_the_angle_of_line_one)
     for (const auto& [degrees, expected] : cases) {
         device_rig rig(8);
         phase e(rig.input(), QJsonObject{{"freq", 4}, {"samples", 4}, {"view", 1}});
-        rig.feed(cosine(64, 1.0 / 8, 1.0, degrees / 180 * M_PI));
+        rig.feed(cosine(64, 1.0 / 8, 1.0, degrees / 180 * std::numbers::pi));
         ASSERT_EQ(e.size(), 5u);
         for (int r : {0, 1, 2}) {
             e.set_range(phase::ranges(r));
             EXPECT_NEAR(e[1], expected[size_t(r)], 1e-3) << degrees << " in range " << r;
         }
         EXPECT_TRUE(e.set_parameter("phase_view", 0));
-        EXPECT_NEAR(e[1], (expected[2]) / 180 * M_PI, 1e-5);
+        EXPECT_NEAR(e[1], (expected[2]) / 180 * std::numbers::pi, 1e-5);
     }
 }
 
@@ -164,12 +165,12 @@ TEST(spectrum_kinds, phase_averages_angles_on_the_circle)
     QObject::connect(&averaged, &sngl::changed, &averaged, [&] {
         if (angles.size() < 2)
             return;
-        const double a = angles[angles.size() - 2] / 180 * M_PI;
-        const double b = angles.back() / 180 * M_PI;
-        const double mean = std::atan2(std::sin(a) + std::sin(b), std::cos(a) + std::cos(b)) * 180 / M_PI;
+        const double a = angles[angles.size() - 2] / 180 * std::numbers::pi;
+        const double b = angles.back() / 180 * std::numbers::pi;
+        const double mean = std::atan2(std::sin(a) + std::sin(b), std::cos(a) + std::cos(b)) * 180 / std::numbers::pi;
         const double error = std::remainder(averaged[8] - mean, 360.0);
         EXPECT_NEAR(error, 0.0, 1e-6);
-        if (std::abs(a - b) > M_PI) {
+        if (std::abs(a - b) > std::numbers::pi) {
             ++straddling;
             EXPECT_GT(std::abs(averaged[8]), 170.0);
         }

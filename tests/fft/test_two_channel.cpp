@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <memory>
 #include <mutex>
 
@@ -54,7 +55,7 @@ QJsonObject exact_config(int avg = 1)
 
 std::vector<double> line(int k, double amplitude, double degrees = 0.0)
 {
-    return cosine(frame_length, double(k) / frame_length, amplitude, degrees * M_PI / 180.0);
+    return cosine(frame_length, double(k) / frame_length, amplitude, degrees * std::numbers::pi / 180.0);
 }
 
 std::vector<double> random_frame(QRandomGenerator& random)

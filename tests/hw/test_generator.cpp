@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace varn;
 using namespace varn::test;
@@ -67,7 +68,7 @@ TEST(generator, every_sample_is_the_sine_of_its_index_across_blocks)
         for (size_t k = 0; k < s.size(); ++k) {
             const double t = double(k) * (1.0 / 1000.0);
             const double expected = p[size_t(i)].ampl *
-                                    std::sin(p[size_t(i)].phase / 180.0 * 3.141592653589793 +
+                                    std::sin(p[size_t(i)].phase / 180.0 * std::numbers::pi +
                                              t * 6.283185307179586 * p[size_t(i)].freq);
             ASSERT_NEAR(s[k], expected, 1e-12) << "input " << i << " sample " << k;
         }

@@ -4,9 +4,9 @@
 
 namespace iir::test {
 
-spec case_spec::to_spec() const
+design_parameters design_case::parameters() const
 {
-    spec s;
+    design_parameters s;
     s.rate = 1.0;
     s.order = order;
     s.frequency = band() ? (lo + hi) / 2.0 : lo;
@@ -17,7 +17,7 @@ spec case_spec::to_spec() const
     return s;
 }
 
-std::string case_spec::scipy_call() const
+std::string design_case::scipy_call() const
 {
     static const char* btype[] = {"lowpass", "highpass", "bandpass", "", "", "bandstop"};
     char wn[96];
@@ -48,19 +48,19 @@ std::string case_spec::scipy_call() const
     return call;
 }
 
-std::string case_spec::name() const
+std::string design_case::name() const
 {
     return scipy_call();
 }
 
-std::vector<case_spec> scipy_grid()
+std::vector<design_case> scipy_grid()
 {
-    std::vector<case_spec> grid;
+    std::vector<design_case> grid;
     for (family f : {family::bessel, family::butterworth, family::chebyshev1, family::chebyshev2, family::elliptic})
         for (type t : {type::lowpass, type::highpass, type::bandpass, type::bandstop})
             for (int order : {1, 2, 5, 12, 25, 50})
                 for (double fc : {1e-4, 0.01, 0.2, 0.45}) {
-                    case_spec c{f, t, order, fc, 0.0};
+                    design_case c{f, t, order, fc, 0.0};
                     if (c.band()) {
                         c.lo = 0.7 * fc;
                         c.hi = 1.1 * fc;

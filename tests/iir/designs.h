@@ -8,7 +8,7 @@
 namespace iir::test {
 
 // One design of a family that scipy.signal also builds, at rate 1.
-struct case_spec
+struct design_case
 {
     family f;
     type t;
@@ -19,7 +19,7 @@ struct case_spec
     double stop = 60.0;
     double slope = 1.0;
 
-    spec to_spec() const;
+    design_parameters parameters() const;
     bool band() const { return t == type::bandpass || t == type::bandstop; }
     // scipy's design call, second-order sections out.
     std::string scipy_call() const;
@@ -29,6 +29,6 @@ struct case_spec
 // Every family and type scipy has, orders 1, 2, 5, 12, 25, 50 and cut-offs
 // 1e-4, 0.01, 0.2, 0.45 of the rate (band edges 0.7 and 1.1 times those),
 // and the elliptic low-passes of the FFT engines and the player.
-std::vector<case_spec> scipy_grid();
+std::vector<design_case> scipy_grid();
 
 } // namespace iir::test

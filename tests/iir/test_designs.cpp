@@ -25,9 +25,9 @@ double db(std::complex<double> h)
     return 20.0 * std::log10(std::abs(h));
 }
 
-spec at(double frequency, int order = 4)
+design_parameters at(double frequency, int order = 4)
 {
-    spec s;
+    design_parameters s;
     s.rate = 1.0;
     s.order = order;
     s.frequency = frequency;
@@ -66,13 +66,13 @@ std::complex<double> measured_gain(cascade c, double f)
 
 TEST(designs, a_steady_sine_comes_out_with_the_gain_that_response_gives)
 {
-    std::vector<case_spec> cases;
+    std::vector<design_case> cases;
     for (family f : {family::bessel, family::butterworth, family::chebyshev1, family::chebyshev2, family::elliptic,
                      family::legendre})
         for (type t : {type::lowpass, type::highpass, type::bandpass, type::bandstop})
             for (int order : {2, 12})
                 for (double fc : {0.01, 0.2}) {
-                    case_spec c{f, t, order, fc, 0.0};
+                    design_case c{f, t, order, fc, 0.0};
                     if (c.band()) {
                         c.lo = 0.7 * fc;
                         c.hi = 1.1 * fc;
@@ -82,7 +82,7 @@ TEST(designs, a_steady_sine_comes_out_with_the_gain_that_response_gives)
     // The FFT engine's pre-filter at a low cut-off.
     cases.push_back({family::elliptic, type::lowpass, 12, 1e-4, 0.0, 0.001, 60.0, 0.0});
     for (const auto& c : cases) {
-        const auto r = design(c.f, c.t, c.to_spec());
+        const auto r = design(c.f, c.t, c.parameters());
         ASSERT_EQ(r.outcome, outcome::designed) << c.name();
         for (double f : {0.5 * c.lo, c.lo, c.band() ? (c.lo + c.hi) / 2 : 1.5 * c.lo, 1.5 * (c.band() ? c.hi : c.lo)}) {
             const auto want = r.sections.response(f);
@@ -143,7 +143,7 @@ TEST(designs, the_elliptic_stop_band_starts_at_the_transition_and_reaches_its_at
     for (int n : {2, 5, 8, 12})
         for (double ripple : {0.001, 0.5})
             for (double slope : {0.0, 1.0, 3.0}) {
-                spec s = at(fc, n);
+                design_parameters s = at(fc, n);
                 s.ripple = ripple;
                 s.slope = slope;
                 const auto r = design(family::elliptic, type::lowpass, s);
@@ -181,7 +181,7 @@ TEST(designs, shelves_reach_their_gain_at_dc_nyquist_or_the_centre)
                             shelf{family::bessel, type::lowshelf, 0.0, 0.5}})
         for (int n : {1, 4, 13})
             for (double gain : {-12.0, 6.0, 40.0}) {
-                spec s = at(fc, n);
+                design_parameters s = at(fc, n);
                 s.gain = gain;
                 s.width = 0.04;
                 const auto r = design(sh.f, sh.t, s);
@@ -225,7 +225,7 @@ TEST(designs, rbj_sections_are_the_cookbook_formulas)
          (A + 1) - (A - 1) * c - sa},
     };
     for (const row& w : rows) {
-        spec s;
+        design_parameters s;
         s.rate = fs;
         s.frequency = f0;
         s.q = q;
@@ -247,7 +247,7 @@ TEST(designs, rbj_sections_have_their_characteristic_gains)
 {
     const double rate = 1000, f0 = 100, x = f0 / rate;
     auto rbj = [&](type t, double q, double width, double gain, double slope) {
-        spec s;
+        design_parameters s;
         s.rate = rate;
         s.frequency = f0;
         s.q = q;
@@ -311,7 +311,7 @@ TEST(designs, edge_parameters_never_give_nan_inf_or_an_unstable_pole)
                             for (double g : uses(parameter::gain) ? gains : none)
                                 for (double q : uses(parameter::q) ? qs : none)
                                     for (double sl : uses(parameter::slope) ? slopes : none) {
-                                        spec s;
+                                        design_parameters s;
                                         s.order = order;
                                         s.frequency = fr;
                                         s.width = w;
@@ -343,7 +343,7 @@ TEST(designs, edge_parameters_never_give_nan_inf_or_an_unstable_pole)
     // Nearly every combination is a design; the rest pass the signal.
     EXPECT_GT(designed, designs * 9 / 10);
 
-    spec s = at(0.1);
+    design_parameters s = at(0.1);
     s.frequency = std::nan("");
     const auto r = design(family::butterworth, type::lowpass, s);
     EXPECT_EQ(r.outcome, outcome::failed);

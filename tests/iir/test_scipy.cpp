@@ -39,7 +39,7 @@ for i in range(0, len(lines) - 1, 2):
 print('\n'.join(out))
 )";
 
-std::vector<double> frequencies(const case_spec& c)
+std::vector<double> frequencies(const design_case& c)
 {
     std::vector<double> f;
     for (int i = 0; i < 40; ++i)
@@ -81,7 +81,7 @@ TEST(scipy, responses_match_sosfreqz_for_every_family_type_order_and_cutoff)
     std::size_t k = 0;
     int failures = 0;
     for (std::size_t i = 0; i < grid.size(); ++i) {
-        const auto r = design(grid[i].f, grid[i].t, grid[i].to_spec());
+        const auto r = design(grid[i].f, grid[i].t, grid[i].parameters());
         ASSERT_EQ(r.outcome, outcome::designed) << grid[i].name();
         const std::size_t n = freqs[i].size();
         ASSERT_LE(k + 2 * n, reference.size());
@@ -110,7 +110,7 @@ TEST(scipy, filtering_block_by_block_equals_sosfilt_of_the_whole_signal)
 {
     // The FFT engine's pre-filter, a band-pass of the distortion
     // measurements, and two more shapes.
-    const std::vector<case_spec> cases{
+    const std::vector<design_case> cases{
         {family::elliptic, type::lowpass, 12, 0.01, 0.0, 0.001, 60.0, 0.0},
         {family::butterworth, type::bandpass, 8, 0.05, 0.1},
         {family::chebyshev2, type::highpass, 5, 0.2, 0.0, 0.5, 60.0},
@@ -143,7 +143,7 @@ for i in range(0, len(lines) - 1, 2):
         const double scale = std::abs(*std::max_element(want.begin(), want.end(), [](double a, double b) {
             return std::abs(a) < std::abs(b);
         }));
-        const spec s = c.to_spec();
+        const design_parameters s = c.parameters();
         filter blocks(c.f, c.t);
         filter samples(c.f, c.t);
         std::vector<double> block;

@@ -200,7 +200,8 @@ TEST(moving_statistics, equal_a_brute_force_window)
     for (double offset : {0.0, 1e6}) {
         const range input = random_input(1500, offset, 4711);
         for (const auto& s : statistics()) {
-            for (const auto& [first, second] : windows) {
+            for (const auto& window : windows) {
+                const size_t first = window.first, second = window.second;
                 SCOPED_TRACE(testing::Message() << s.name << " offset " << offset << " windows " << first << ", " << second);
                 analog_data source(rate);
                 auto channel = s.make(&source);

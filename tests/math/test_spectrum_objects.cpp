@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <thread>
 
@@ -125,7 +126,7 @@ TEST(spec, envelope_spectrum_finds_the_modulation)
     std::vector<double> x(5 * 2560);
     for (size_t i = 0; i < x.size(); ++i) {
         const double t = double(i) / 25600.0;
-        x[i] = (1.0 + 0.5 * std::cos(2 * M_PI * 20 * t)) * std::sin(2 * M_PI * 100 * t);
+        x[i] = (1.0 + 0.5 * std::cos(2 * std::numbers::pi * 20 * t)) * std::sin(2 * std::numbers::pi * 100 * t);
     }
     rig.feed(x);
     ASSERT_EQ(s.size(), 21u);

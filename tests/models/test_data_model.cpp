@@ -1,7 +1,9 @@
 #include "model_fixtures.h"
 
 #include "core/data_model.h"
+#include "core/node_registry.h"
 #include "core/selection_data_model.h"
+#include "support/log_capture.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
@@ -48,7 +50,7 @@ std::unique_ptr<QMimeData> payload(const QByteArray& bytes)
     return m;
 }
 
-QByteArray addresses(std::initializer_list<quint64> list)
+QByteArray handles(std::initializer_list<quint64> list)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -236,7 +238,7 @@ TEST(data_model, dropping_a_derived_channel_copies_its_subtree_as_last_child_of_
     add_derived(source, QStringLiteral("b"));
     model.add_device(dev.get());
 
-    const auto data = payload(addresses({reinterpret_cast<quintptr>(source)}));
+    const auto data = payload(handles({source->ptr()}));
     std::unique_ptr<QMimeData> dragged(model.mimeData({model.index(source)}));
     EXPECT_EQ(dragged->data(QStringLiteral("application/x-datamodelnode")),
               data->data(QStringLiteral("application/x-datamodelnode")));
@@ -259,8 +261,9 @@ TEST(data_model, dropping_a_derived_channel_copies_its_subtree_as_last_child_of_
     EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(data_model, drops_naming_no_live_node_are_refused)
+TEST(data_model, drops_naming_no_live_node_are_refused_with_a_log_line)
 {
+    log_capture log;
     data_model model;
     int requests = 0;
     QObject::connect(&model, &data_model::create_node, [&](data_model_node* p, QDomElement& e) {
@@ -269,34 +272,43 @@ TEST(data_model, drops_naming_no_live_node_are_refused)
     });
     auto dev = make_device(QStringLiteral("dev"));
     auto target = add_input(dev.get(), QStringLiteral("in"));
+    auto source_input = add_input(dev.get(), QStringLiteral("source"));
     model.add_device(dev.get());
 
-    // Each address is one no node lives at: under the address sanitizer a
-    // dereference of any of them is reported.
-    auto gone = new analog_data(1000.0);
-    const auto gone_address = reinterpret_cast<quintptr>(gone);
-    delete gone;
+    // A drag made from a derived channel that is then deleted, while a newer
+    // channel is built at its address.
+    alignas(doubler) std::byte storage[sizeof(doubler)];
+    auto dragged = new (storage) doubler(source_input);
+    const std::unique_ptr<QMimeData> stale(model.mimeData({model.index(dragged)}));
+    dragged->~doubler();
+    auto successor = new (storage) doubler(source_input);
+    ASSERT_EQ(node_registry::find(successor->ptr()), successor);
+
     QObject not_a_node;
     const struct
     {
         const char* what;
         QByteArray bytes;
     } cases[] = {
-        {"no address", QByteArray()},
-        {"a truncated address", addresses({reinterpret_cast<quintptr>(target)}).left(5)},
-        {"a deleted node", addresses({gone_address})},
-        {"an object that is not a node", addresses({reinterpret_cast<quintptr>(&not_a_node)})},
-        {"a made-up address", addresses({0x10})},
+        {"no handle", QByteArray()},
+        {"a truncated handle", handles({target->ptr()}).left(5)},
+        {"a deleted node whose address was reused",
+         stale->data(QStringLiteral("application/x-datamodelnode"))},
+        {"the address of a live node", handles({quint64(reinterpret_cast<quintptr>(target))})},
+        {"the address of an object that is not a node", handles({quint64(reinterpret_cast<quintptr>(&not_a_node))})},
+        {"a made-up number", handles({0x10})},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_FALSE(model.dropMimeData(payload(c.bytes).get(), Qt::CopyAction, -1, -1, model.index(target))) << c.what;
-    }
+    EXPECT_EQ(log.lines_matching(QStringLiteral("drop refused")), int(std::size(cases)));
+
     QMimeData other;
     other.setText(QStringLiteral("dev/0"));
     EXPECT_FALSE(model.canDropMimeData(&other, Qt::CopyAction, -1, -1, model.index(target)));
     EXPECT_FALSE(model.dropMimeData(&other, Qt::CopyAction, -1, -1, model.index(target)));
     EXPECT_EQ(requests, 0);
     EXPECT_EQ(static_cast<data_model_node*>(target)->count(), 0);
+    successor->~doubler();
 }
 
 TEST(data_model, workspace_devices_are_saved_and_loaded_through_the_factory)

@@ -292,7 +292,7 @@ TEST(player, thinning_by_3_through_the_elliptic_low_pass)
     // 3, 6, ... of the whole recording, 4267 of them.
     ASSERT_EQ(y.size(), (n + 2) / 3);
 
-    iir::spec s;
+    iir::design_parameters s;
     s.rate = 25600.0;
     s.order = 8;
     s.frequency = 25600.0 / 3.0 / 2.56;

@@ -126,7 +126,7 @@ IIR_EXPORT bool offers(family f, type t);
 IIR_EXPORT std::vector<parameter> layout(family f, type t);
 
 // Every parameter of any design; a design reads the ones it uses.
-struct spec
+struct design_parameters
 {
     double rate = 1.0;
     double order = 1.0;
@@ -154,7 +154,7 @@ struct result
 };
 
 // Designs family f of type t; a type the family does not offer fails.
-IIR_EXPORT result design(family f, type t, const spec& s);
+IIR_EXPORT result design(family f, type t, const design_parameters& s);
 
 // The elliptic stop-band edge over the pass-band edge (analog, prewarped).
 IIR_EXPORT double elliptic_transition(double slope);

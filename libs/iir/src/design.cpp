@@ -287,7 +287,7 @@ void band_edges(double centre, double width, double& lo, double& hi)
     }
 }
 
-analog prototype(family f, type t, int n, const spec& s)
+analog prototype(family f, type t, int n, const design_parameters& s)
 {
     const double ripple = std::clamp(s.ripple, limits::min_ripple, limits::max_ripple);
     const double gain = std::clamp(s.gain, -limits::max_gain, limits::max_gain);
@@ -311,7 +311,7 @@ analog prototype(family f, type t, int n, const spec& s)
     return a;
 }
 
-result analog_design(family f, type t, const spec& s)
+result analog_design(family f, type t, const design_parameters& s)
 {
     result r;
     const int n = int(std::clamp(std::floor(s.order), 1.0, double(limits::max_order)));
@@ -373,7 +373,7 @@ result analog_design(family f, type t, const spec& s)
 }
 
 // Audio EQ Cookbook sections.
-result rbj_design(type t, const spec& s)
+result rbj_design(type t, const design_parameters& s)
 {
     result r;
     const double fc = s.frequency / s.rate;
@@ -507,7 +507,7 @@ std::vector<parameter> layout(family f, type t)
     return l;
 }
 
-result design(family f, type t, const spec& s)
+result design(family f, type t, const design_parameters& s)
 {
     result r;
     if (!offers(f, t)) {

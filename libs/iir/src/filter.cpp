@@ -17,7 +17,7 @@ iir::outcome filter::set_params(std::span<const double> block)
         r.outcome = outcome::failed;
         r.reason = "the parameter block is too short";
     } else {
-        spec s;
+        design_parameters s;
         for (std::size_t i = 0; i < names.size(); ++i) {
             const double v = block[i];
             switch (names[i]) {
