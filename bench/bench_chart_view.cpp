@@ -20,6 +20,7 @@
 
 #include "core/analog_data.h"
 #include "core/device.h"
+#include "core/device_lock.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -155,15 +156,16 @@ void bm_road_per_block(benchmark::State& state)
     auto one_block = [&] {
         ++round;
         // The delivery, as an acquisition object makes it.
-        dev.lock_ai();
-        for (int i = 0; i < channel_count; ++i) {
-            varn::analog_data* in = dev.ai(size_t(i));
-            const std::vector<double>& b = blocks[size_t(round + i) % blocks.size()];
-            in->assign(b.begin(), b.end());
-            in->set_data(in->begin(), in->end());
+        {
+            varn::device_lock lock(&dev);
+            for (int i = 0; i < channel_count; ++i) {
+                varn::analog_data* in = dev.ai(size_t(i));
+                const std::vector<double>& b = blocks[size_t(round + i) % blocks.size()];
+                in->assign(b.begin(), b.end());
+                in->set_data(in->begin(), in->end());
+            }
+            dev.emit_received_data();
         }
-        dev.emit_received_data();
-        dev.unlock_ai();
         // The update threads write, then the chart paints once.
         while (chart.passes.load() < round * channel_count)
             std::this_thread::yield();

@@ -18,6 +18,12 @@ namespace {
 
 using varn::test::scope_chart;
 
+// What the event loop does with objects whose deletion was asked for.
+void deferred_deletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Four generators of four channels at 100 kHz deliver into charts whose
 // curves, axes and selves the GUI thread takes away by every road meanwhile.
 TEST(gui_chart_concurrency, curves_axes_and_charts_go_while_devices_deliver)
@@ -38,9 +44,14 @@ TEST(gui_chart_concurrency, curves_axes_and_charts_go_while_devices_deliver)
         return chart.series_at(int(random() % unsigned(std::max(chart.series_count(), 1))));
     };
 
+    // The charts are children of one shown window: they paint into its
+    // backing store without a window of their own.
+    QWidget host;
+    host.resize(320, 240);
+    host.show();
     const int rounds = 1000;
     for (int round = 0; round < rounds; ++round) {
-        auto* chart = new scope_chart;
+        auto* chart = new scope_chart(0, &host);
         chart->on_block = [&](varn::device*) { deliveries.fetch_add(1); };
         chart->resize(320, 240);
         chart->show();
@@ -76,6 +87,7 @@ TEST(gui_chart_concurrency, curves_axes_and_charts_go_while_devices_deliver)
             for (int k = 0; k < 5; ++k)
                 if (varn::gui::chart::series* s = pick(*chart))
                     s->deleteLater();
+            deferred_deletes();
             break;
         case 4: {
             chart->add_new_axis_y();
@@ -100,12 +112,13 @@ TEST(gui_chart_concurrency, curves_axes_and_charts_go_while_devices_deliver)
         }
         QCoreApplication::processEvents();
         chart->viewport()->repaint();
-        if (round % 2)
+        if (round % 2) {
             delete chart;
-        else
+        } else {
             chart->deleteLater();
+            deferred_deletes();
+        }
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GE(deliveries.load(), rounds / 10);
 }
 

@@ -61,8 +61,9 @@ TEST(gui_chart_devices, blocks_reach_the_chart_while_a_curve_of_their_device_is_
     start(second, 1);
     varn::device* a = first.varn_device();
     varn::device* b = second.varn_device();
-    scope_chart chart;
+    // The log outlives the chart that writes to it.
     delivery_log log;
+    scope_chart chart;
     log.attach(chart);
     chart.add_ad(a->ai(0));
     chart.add_ad(a->ai(1));
@@ -144,8 +145,8 @@ TEST(gui_chart_devices, a_curve_leaves_its_device_by_every_road)
     for (const auto& [how, what] : roads) {
         SCOPED_TRACE(what);
         auto dev = varn::test::make_device(2, 1000.0);
-        scope_chart chart(64);
         delivery_log log;
+        scope_chart chart(64);
         log.attach(chart);
         chart.add_ad(dev->ai(0));
         chart.add_ad(dev->ai(1));

@@ -4,7 +4,6 @@
 #include "chart/axis_vert.h"
 #include "chart/series/line.h"
 
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -81,11 +80,13 @@ TEST(gui_update_thread, stop_ends_the_worker_and_a_later_block_starts_it_again)
     curve_fixture c(8);
     update_thread writer(&c.line);
     writer.stop(); // never started: returns at once
-    QSignalSpy written(&writer, &update_thread::burst_written);
-    QSignalSpy passes(&writer, &update_thread::begin_updating);
+    // The signals come from the worker: counted there.
+    std::atomic<int> written{0}, passes{0};
+    QObject::connect(&writer, &update_thread::burst_written, [&] { written.fetch_add(1); });
+    QObject::connect(&writer, &update_thread::begin_updating, [&] { passes.fetch_add(1); });
     std::vector<double> one(8, 1.0), two(8, 2.0), three(16, 3.0);
     writer.set_data(one);
-    ASSERT_TRUE(written.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.load() == 1; }, 5000));
     writer.stop();
     EXPECT_TRUE(writer.isFinished());
     writer.set_data(two);
@@ -97,7 +98,7 @@ TEST(gui_update_thread, stop_ends_the_worker_and_a_later_block_starts_it_again)
     std::vector<double> pending;
     writer.get_data(std::back_inserter(pending));
     EXPECT_EQ(pending, three);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.load() == 3; }, 5000));
 }
 
 } // namespace
