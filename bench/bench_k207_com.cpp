@@ -4,6 +4,8 @@
 #include "k207-com/packet_splitter.h"
 #include "simulator/adc_simulator.h"
 
+#include "thread_cpu_seconds.h"
+
 #include "hw/adc.h"
 #include "hw/analog_input.h"
 #include "hw/hw.h"
@@ -106,25 +108,6 @@ void bm_split_and_decode(benchmark::State& state)
     state.counters["heap_allocations_per_packet"] = double(allocations) / double(std::max(1L, delivered));
 }
 BENCHMARK(bm_split_and_decode)->Unit(benchmark::kMillisecond);
-
-// CPU time of this process's thread of that name, in seconds.
-double thread_cpu_seconds(const QString& name)
-{
-    for (const auto& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
-        if (!comm.open(QIODevice::ReadOnly) || QString::fromLatin1(comm.readAll()).trimmed() != name)
-            continue;
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // Fields after the command name in parentheses; utime and stime are
-        // the 14th and 15th of the line.
-        const auto fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-    }
-    return -1.0;
-}
 
 // The plug-in from bin/hw against the simulated ADC at 200 packets per
 // second for VARN_K207_PACE_SECONDS (60 unless set): every frame must arrive,
