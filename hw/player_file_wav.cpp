@@ -3,6 +3,7 @@
 #include "hw/adc.h"
 
 #include "core/logger.h"
+#include "core/tolerance.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
@@ -10,6 +11,8 @@
 #include <QtCore/QtEndian>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace varn::hw {
@@ -106,7 +109,7 @@ void player_file_wav::parse()
         }
         s.resetStatus();
     }
-    _rate = double(_sample_rate) / double(_samples_step);
+    _rate = rate_of_samples();
     _time = double(samples()) / _rate;
     _file->seek(_file->size());
     _is_ok = true;
@@ -212,9 +215,29 @@ void player_file_wav::read_junk_chunk(quint32 size)
         if (step < 0)
             logger::warning(QStringLiteral("player"), tr("\"%1\": samples step %2 read as 1").arg(_path).arg(step));
         _samples_step = std::max(step, 1);
+        left -= 4;
     }
-    if (s.status() != QDataStream::Ok)
+    if (left >= 8) {
+        quint64 bits = 0;
+        s >> bits;
+        _junk_rate = std::bit_cast<double>(bits);
+    }
+    if (s.status() != QDataStream::Ok) {
         _creation_time = QDateTime();
+        _junk_rate = 0.0;
+    }
+}
+
+double player_file_wav::rate_of_samples() const
+{
+    const double declared = double(_sample_rate) / double(_samples_step);
+    // The exact rate our writer keeps beside a rounded fmt rate. A JUNK
+    // chunk of another program holds anything: a value is taken only
+    // within 1 Hz of the declared rate (a rate below 0.5 Hz is declared as
+    // 1).
+    if (std::isfinite(_junk_rate) && _junk_rate > 0.0 && !differs(_junk_rate, declared, 1.0))
+        return _junk_rate;
+    return declared;
 }
 
 QDateTime player_file_wav::creation_time()

@@ -11,6 +11,11 @@ namespace varn::hw {
 // JUNK chunk and the 64-bit sizes from ds64. Integer full scale reads as
 // ±10.0.
 //
+// The rate is the fmt rate divided by the JUNK step (1 without one), or the
+// exact rate that follows the step in JUNK when it lies within 1 Hz of that:
+// the fmt rate of a thinned recording is an integer, its true rate rarely
+// is.
+//
 // Chunks are walked by their sizes and pad bytes; the data chunk's size is
 // honoured, except that an open-ended data chunk (size 0xFFFFFFFF) of a RIFF
 // head runs to the end of the file, so a recording still being written, or
@@ -41,6 +46,7 @@ private:
     bool read_data_chunk(quint32 size);
     void read_ds64_chunk(quint32 size);
     void read_junk_chunk(quint32 size);
+    double rate_of_samples() const;
     void parse();
     bool refuse(const QString& why);
     // Byte offset after the last whole frame of the data.
@@ -60,6 +66,8 @@ private:
     int _samples_step = 1;
     int64_t _first_frame = 0;
     QUuid _id;
+    // The exact rate from the JUNK chunk; 0 when it holds none.
+    double _junk_rate = 0.0;
 
     bool _bw64 = false;
     bool _has_fmt = false;

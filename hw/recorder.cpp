@@ -4,6 +4,7 @@
 
 #include "core/analog_data.h"
 #include "core/device.h"
+#include "core/device_lock.h"
 #include "core/logger.h"
 
 #include <QtCore/QDataStream>
@@ -14,12 +15,15 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
 #include <QtCore/QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <new>
+#include <thread>
 
 namespace varn::hw {
 
@@ -29,6 +33,13 @@ const QString tag = QStringLiteral("recorder");
 
 // Values collected before they go to the file in one piece.
 constexpr size_t values_per_write = size_t(1) << 16;
+
+// Values the delivery may queue ahead of the disk (64 MiB of doubles)
+// before it waits for the writer; it waits at most a second per block, so a
+// receiver of the writer's signals that takes the device lock slows the
+// delivery down but never locks it up.
+constexpr size_t max_queued_values = size_t(8) << 20;
+constexpr auto max_queue_wait = std::chrono::seconds(1);
 
 // Seconds at a rate to frames, halves away from zero; 0 for anything that is
 // not a positive count, and clamped far below overflow.
@@ -75,10 +86,127 @@ bool finite_non_negative(double v)
 
 } // namespace
 
+// One piece of the writer's work, queued by the delivery (or by the owner)
+// and run on the writer thread in the order queued.
+struct recorder::task
+{
+    enum class kind
+    {
+        open,     // the recording's first file: head, then `values` (the history)
+        fragment, // the next file of the recording, from `head.first_frame` on
+        values,   // values of the open file
+        progress, // the progress of a block
+        finish,   // the end of the recording
+        call,     // an operation of the owner
+    };
+    kind what = kind::values;
+    uint64_t recording = 0;
+    QString path;
+    file_head head;
+    std::vector<double> values;
+    double fraction = 0.0;
+    // For a finish queued by `stop`: set when the task ended the recording,
+    // so that `stop` announces it on its own thread.
+    std::shared_ptr<std::atomic<bool>> ended_by_stop;
+    std::function<void()> call;
+};
+
+// The thread that does a recorder's file work, and the queue that feeds it.
+class recorder::writer_thread
+{
+public:
+    explicit writer_thread(recorder* owner)
+        : _owner(owner)
+        , _thread([this] { loop(); })
+    {
+    }
+
+    // Everything queued is done before the thread ends.
+    ~writer_thread()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _quit = true;
+        }
+        _changed.notify_all();
+        _thread.join();
+    }
+
+    bool on_this_thread() const { return std::this_thread::get_id() == _thread.get_id(); }
+
+    void push(task t)
+    {
+        std::unique_lock lock(_mutex);
+        if (!t.values.empty() && !on_this_thread())
+            _changed.wait_for(lock, max_queue_wait, [&] { return _queued_values < max_queued_values; });
+        _queued_values += t.values.size();
+        _tasks.push_back(std::move(t));
+        ++_pushed;
+        _changed.notify_all();
+    }
+
+    void wait_done()
+    {
+        if (on_this_thread())
+            return;
+        std::unique_lock lock(_mutex);
+        const uint64_t ticket = _pushed;
+        _changed.wait(lock, [&] { return _done >= ticket; });
+    }
+
+    // A buffer for the next block's values, with the room an earlier block
+    // left in it.
+    std::vector<double> spare()
+    {
+        std::lock_guard lock(_mutex);
+        if (_spare.empty())
+            return {};
+        auto v = std::move(_spare.back());
+        _spare.pop_back();
+        return v;
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(_mutex);
+        while (true) {
+            _changed.wait(lock, [&] { return !_tasks.empty() || _quit; });
+            if (_tasks.empty())
+                return;
+            task t = std::move(_tasks.front());
+            _tasks.pop_front();
+            const size_t values = t.values.size();
+            lock.unlock();
+            _owner->run(t);
+            lock.lock();
+            _queued_values -= values;
+            if (t.values.capacity() > 0 && _spare.size() < 2) {
+                t.values.clear();
+                _spare.push_back(std::move(t.values));
+            }
+            ++_done;
+            _changed.notify_all();
+        }
+    }
+
+    recorder* const _owner;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::deque<task> _tasks;
+    std::vector<std::vector<double>> _spare;
+    uint64_t _pushed = 0;
+    uint64_t _done = 0;
+    size_t _queued_values = 0;
+    bool _quit = false;
+    std::thread _thread;
+};
+
 recorder::recorder(const std::vector<varn::analog_data*>& channels, double prehistory_seconds, QString extension,
                    QObject* parent)
     : QObject(parent)
     , _extension(extension)
+    , _writer(std::make_unique<writer_thread>(this))
 {
     varn::device* dev = nullptr;
     for (auto c : channels)
@@ -91,7 +219,7 @@ recorder::recorder(const std::vector<varn::analog_data*>& channels, double prehi
         return;
     }
     // The device may be delivering: the recorder joins it between blocks.
-    dev->lock_ai();
+    device_lock lock(dev);
     QJsonArray states;
     for (auto c : channels) {
         if (!c || c->root() != dev)
@@ -112,7 +240,6 @@ recorder::recorder(const std::vector<varn::analog_data*>& channels, double prehi
     _device.store(dev);
     connect(dev, &varn::device::recieved_data, this, &recorder::device_recieved_data, Qt::DirectConnection);
     connect(dev, &data_model_node::deleting, this, &recorder::reset_device, Qt::DirectConnection);
-    dev->unlock_ai();
 }
 
 recorder::~recorder()
@@ -121,10 +248,11 @@ recorder::~recorder()
         stop();
     // A block may follow the stop; it must not reach a recorder in pieces.
     if (auto dev = _device.load()) {
-        dev->lock_ai();
+        device_lock lock(dev);
         disconnect(dev, nullptr, this, nullptr);
-        dev->unlock_ai();
     }
+    // Whatever is still queued is done before the members it uses go.
+    _writer.reset();
     delete _stream;
     delete _file;
 }
@@ -167,16 +295,37 @@ void recorder::set_current_path(const QString& path)
     _current_path = path;
 }
 
-void recorder::lock_device()
+void recorder::wait_written()
 {
-    if (auto dev = _device.load())
-        dev->lock_ai();
+    _writer->wait_done();
 }
 
-void recorder::unlock_device()
+bool recorder::on_writer(const std::function<bool()>& operation)
 {
-    if (auto dev = _device.load())
-        dev->unlock_ai();
+    if (_writer->on_this_thread())
+        return operation();
+    auto result = std::make_shared<std::atomic<bool>>(false);
+    task t;
+    t.what = task::kind::call;
+    t.call = [operation, result] { result->store(operation()); };
+    _writer->push(std::move(t));
+    _writer->wait_done();
+    return result->load();
+}
+
+QString recorder::single_line(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar& c : line) {
+        const char16_t u = c.unicode();
+        // Control characters, and with them every line break a reader may
+        // split at: LF, VT, FF, CR, the file/group/record separators, NEL
+        // and the Unicode line and paragraph separators.
+        if (u < 0x20 || u == 0x7F || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = QLatin1Char(' ');
+    }
+    return line;
 }
 
 bool recorder::start(double time, QString comment, QString dir, QString file_name)
@@ -216,7 +365,7 @@ bool recorder::start(QJsonObject config)
     auto dev = _device.load();
     if (!dev) {
         logger::info(tag, QStringLiteral("nothing record"));
-        finish_writing(true);
+        _armed.store(false);
         return false;
     }
     if (_writing.load()) {
@@ -247,23 +396,28 @@ bool recorder::start(QJsonObject config)
         stem = file_name + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
     const QString path = dir.absoluteFilePath(stem + QLatin1Char('.') + _extension);
 
-    dev->lock_ai();
-    if (_file) {
-        dev->unlock_ai();
-        logger::warning(tag, QStringLiteral("file already recording"));
-        return false;
-    }
     trigger start_trigger, stop_trigger;
     bool start_has_history = false, stop_has_history = false;
     double start_history = 0.0, stop_history = 0.0;
-    if (!read_trigger(config.value(QStringLiteral("start_trigger")).toObject(), start_trigger, start_has_history,
-                      start_history) ||
-        !read_trigger(config.value(QStringLiteral("stop_trigger")).toObject(), stop_trigger, stop_has_history,
-                      stop_history)) {
-        dev->unlock_ai();
-        return false;
+    std::vector<channel_head> heads;
+    {
+        device_lock lock(dev);
+        notice_writer_gave_up();
+        if (_open) {
+            lock.unlock();
+            logger::warning(tag, QStringLiteral("file already recording"));
+            return false;
+        }
+        if (!read_trigger(config.value(QStringLiteral("start_trigger")).toObject(), start_trigger,
+                          start_has_history, start_history) ||
+            !read_trigger(config.value(QStringLiteral("stop_trigger")).toObject(), stop_trigger, stop_has_history,
+                          stop_history))
+            return false;
+        // No file opens while the sidecar is written outside the lock.
+        _armed.store(false);
+        for (auto c : _channels)
+            heads.push_back({c->name(), c->get_rate()});
     }
-    const double device_rate = dev->rate();
 
     // Opened only when the name is free, so that nothing is overwritten.
     QFile info(path + QStringLiteral(".info"));
@@ -273,11 +427,14 @@ bool recorder::start(QJsonObject config)
                        .toJson(QJsonDocument::Indented));
     info.close();
 
-    _armed.store(false);
+    device_lock lock(dev);
+    const double device_rate = dev->rate();
+    ++_recording;
     _id = QUuid::createUuid();
     _path = path;
     _time = time;
     _fragment_time = fragment_time;
+    _channel_heads = std::move(heads);
     _device_rate.store(device_rate);
     _start_trigger = start_trigger;
     if (start_trigger.enabled && start_has_history)
@@ -286,7 +443,6 @@ bool recorder::start(QJsonObject config)
     _stop_trigger.history = to_frames(stop_history, device_rate);
     _samples.store(0);
     _armed.store(true);
-    dev->unlock_ai();
     return true;
 }
 
@@ -310,15 +466,35 @@ void recorder::set_prehistory(uint64_t frames)
 
 void recorder::stop()
 {
-    auto dev = _device.load();
-    if (!dev)
-        return;
-    dev->lock_ai();
-    if (!_channels.empty()) {
-        _channels.clear();
-        finish_writing(true);
+    const bool on_writer_thread = _writer->on_this_thread();
+    std::shared_ptr<std::atomic<bool>> ended;
+    bool armed_only = false;
+    if (auto dev = _device.load()) {
+        device_lock lock(dev);
+        if (!_channels.empty()) {
+            _channels.clear();
+            notice_writer_gave_up();
+            if (_open) {
+                task t;
+                t.what = task::kind::finish;
+                t.recording = _recording;
+                // Called from a receiver of the writer's own signals, the
+                // writer announces the end itself.
+                if (!on_writer_thread)
+                    t.ended_by_stop = ended = std::make_shared<std::atomic<bool>>(false);
+                queue_values();
+                _writer->push(std::move(t));
+            } else {
+                armed_only = _armed.load();
+            }
+            _open = false;
+            _armed.store(false);
+        }
     }
-    dev->unlock_ai();
+    // The file is complete when stop returns.
+    wait_written();
+    if (armed_only || (ended && ended->load()))
+        Q_EMIT finished();
 }
 
 void recorder::reset_device()
@@ -326,10 +502,9 @@ void recorder::reset_device()
     auto dev = _device.load();
     if (!dev)
         return;
-    dev->lock_ai();
+    device_lock lock(dev);
     disconnect(dev, &varn::device::recieved_data, this, &recorder::device_recieved_data);
     _device.store(nullptr);
-    dev->unlock_ai();
 }
 
 bool recorder::trigger::fires(double previous, double value) const
@@ -337,10 +512,19 @@ bool recorder::trigger::fires(double previous, double value) const
     return front ? (previous < level && level <= value) : (previous > level && level >= value);
 }
 
+void recorder::notice_writer_gave_up()
+{
+    if (_open && _given_up.load() == _recording) {
+        _open = false;
+        _armed.store(false);
+    }
+}
+
 void recorder::device_recieved_data()
 {
     if (_channels.empty())
         return;
+    notice_writer_gave_up();
     const size_t channels = _channels.size();
     // A derived channel of another rate would run short: only frames that
     // every channel has are walked.
@@ -349,22 +533,24 @@ void recorder::device_recieved_data()
         frames = std::min(frames, c->size());
     const uint64_t step = uint64_t(_samples_step.load());
     uint64_t counter = _samples.load(std::memory_order_relaxed);
+    if (_open)
+        _values_of_block.reserve(frames * channels / step + channels);
 
     for (size_t i = 0; i < frames; ++i) {
         bool trigger_frame = false;
-        if (_armed.load(std::memory_order_relaxed) && counter == 0 && !_file) {
+        if (_armed.load(std::memory_order_relaxed) && counter == 0 && !_open) {
             if (!_start_trigger.enabled) {
-                open_file();
+                open_file(_device.load());
             } else {
                 const size_t c = size_t(_start_trigger.channel);
                 if (_start_trigger.fires(_previous[c], (*_channels[c])[i])) {
-                    open_file();
+                    open_file(_device.load());
                     trigger_frame = true;
                 }
             }
             counter = _samples.load(std::memory_order_relaxed);
         }
-        const bool writing = _file && counter < _to_write;
+        const bool writing = _open && counter < _to_write;
         const bool written = writing && (counter + 1) % step == 0;
         for (size_t c = 0; c < channels; ++c) {
             const double v = (*_channels[c])[i];
@@ -374,16 +560,13 @@ void recorder::device_recieved_data()
                     _ring_index = 0;
             }
             if (written)
-                write(v);
+                _values_of_block.push_back(v);
         }
         if (writing) {
             ++counter;
             _samples.store(counter, std::memory_order_relaxed);
-            if (_fragment_length != 0 && counter < _to_write && counter % _fragment_length == 0 &&
-                !open_fragment(counter / _fragment_length)) {
-                counter = _to_write;
-                _samples.store(counter, std::memory_order_relaxed);
-            }
+            if (_fragment_length != 0 && counter < _to_write && counter % _fragment_length == 0)
+                open_fragment(counter / _fragment_length);
             if (_stop_trigger.enabled && !trigger_frame) {
                 const size_t c = size_t(_stop_trigger.channel);
                 if (_stop_trigger.fires(_previous[c], (*_channels[c])[i])) {
@@ -399,58 +582,187 @@ void recorder::device_recieved_data()
             _previous[c] = (*_channels[c])[i];
     }
 
-    Q_EMIT progress(double(counter) / double(_to_write));
-    if (!_file)
-        return;
-    if (!flush_values() || _write_failed) {
-        logger::error(tag, QStringLiteral("error writing file: ") + _file->fileName());
-        finish_writing(true);
-        return;
+    queue_values();
+    task progress;
+    progress.what = task::kind::progress;
+    progress.fraction = double(counter) / double(_to_write);
+    _writer->push(std::move(progress));
+    if (_open && counter >= _to_write) {
+        task finish;
+        finish.what = task::kind::finish;
+        finish.recording = _recording;
+        _writer->push(std::move(finish));
+        _open = false;
+        _armed.store(false);
     }
-    if (counter >= _to_write)
-        finish_writing(true);
 }
 
-void recorder::open_file()
+void recorder::queue_values()
 {
-    const double device_rate = rate() * double(_samples_step.load());
+    if (_values_of_block.empty())
+        return;
+    task t;
+    t.what = task::kind::values;
+    t.recording = _recording;
+    t.values.swap(_values_of_block);
+    _writer->push(std::move(t));
+    _values_of_block = _writer->spare();
+}
+
+std::vector<double> recorder::history() const
+{
+    uint64_t frames = _prehistory_length;
+    const size_t size = _prehistory.size();
+    size_t read = _ring_index;
+    if (_to_write != unlimited && _to_write < frames) {
+        read = size_t((uint64_t(_ring_index) + (frames - _to_write) * _channels.size()) % size);
+        frames = _to_write;
+    }
+    // Thinned like the live frames that follow, so that the whole file is
+    // at the rate its head declares.
+    const uint64_t step = uint64_t(_samples_step.load());
+    const size_t channels = _channels.size();
+    std::vector<double> values;
+    values.reserve(size_t(frames / step) * channels);
+    for (uint64_t f = 0; f < frames; ++f) {
+        const bool written = (f + 1) % step == 0;
+        for (size_t c = 0; c < channels; ++c) {
+            if (written)
+                values.push_back(_prehistory[read]);
+            if (++read == size)
+                read = 0;
+        }
+    }
+    return values;
+}
+
+void recorder::open_file(varn::device* dev)
+{
+    const double device_rate = dev->rate();
+    const int step = _samples_step.load();
     _device_rate.store(device_rate);
     _to_write = to_frames(_time, device_rate);
     if (_to_write == 0)
         _to_write = unlimited;
     _fragment_length = to_frames(_fragment_time, device_rate);
-    if (!open(_path)) {
-        logger::error(tag, QStringLiteral("error creating file: ") + _path);
-        finish_writing(true);
-        return;
-    }
-    const QDateTime birth = _file->fileTime(QFileDevice::FileBirthTime);
-    // Some file systems keep no birth time: the moment of creation then.
-    _creation_time.store(uint64_t(birth.isValid() ? birth.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch()));
-    write_header();
-    write_history();
-    flush_values();
-    Q_EMIT started();
-    Q_EMIT progress(0.0);
+
+    task t;
+    t.what = task::kind::open;
+    t.recording = _recording;
+    t.path = _path;
+    t.head.channels = _channel_heads;
+    t.head.device_rate = device_rate;
+    t.head.step = step;
+    t.head.rate = device_rate / double(step);
+    t.head.id = _id;
+    t.values = history();
+    _samples.store(std::min(_prehistory_length, _to_write), std::memory_order_relaxed);
+    _open = true;
+    _writer->push(std::move(t));
 }
 
-bool recorder::open_fragment(uint64_t index)
+void recorder::open_fragment(uint64_t index)
 {
+    // The values so far belong to the file that closes.
+    queue_values();
     const QFileInfo first(_path);
-    const QString path = first.absolutePath() + QLatin1Char('/') + first.completeBaseName() + QLatin1Char('.') +
-                         QStringLiteral("%1").arg(qulonglong(index), 4, 10, QLatin1Char('0')) + QLatin1Char('.') +
-                         first.suffix();
-    finish_writing(false);
-    QFile::copy(_path + QStringLiteral(".info"), path + QStringLiteral(".info"));
-    if (!open(path)) {
-        logger::error(tag, QStringLiteral("error creating file: ") + path);
-        finish_writing(true);
-        return false;
+    task t;
+    t.what = task::kind::fragment;
+    t.recording = _recording;
+    t.path = first.absolutePath() + QLatin1Char('/') + first.completeBaseName() + QLatin1Char('.') +
+             QStringLiteral("%1").arg(qulonglong(index), 4, 10, QLatin1Char('0')) + QLatin1Char('.') + first.suffix();
+    t.head.first_frame = _samples.load(std::memory_order_relaxed);
+    _writer->push(std::move(t));
+}
+
+void recorder::run(task& t)
+{
+    // Work of a recording the writer gave up is dropped: its end was
+    // announced when the writer gave up.
+    if (t.what != task::kind::progress && t.what != task::kind::call && t.recording == _given_up.load())
+        return;
+    switch (t.what) {
+    case task::kind::open:
+        _head = std::move(t.head);
+        _first_path = t.path;
+        if (!open(t.path)) {
+            give_up(t.recording, QStringLiteral("error creating file: ") + t.path);
+            return;
+        }
+        {
+            const QDateTime birth = _file->fileTime(QFileDevice::FileBirthTime);
+            // Some file systems keep no birth time: the moment of creation
+            // then.
+            _creation_time.store(
+                uint64_t(birth.isValid() ? birth.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch()));
+        }
+        write_header();
+        for (const double v : t.values)
+            write(v);
+        if (!flush_values() || _write_failed) {
+            give_up(t.recording, QStringLiteral("error writing file: ") + t.path);
+            return;
+        }
+        Q_EMIT started();
+        Q_EMIT progress(0.0);
+        return;
+    case task::kind::fragment: {
+        const QString closing = _file ? _file->fileName() : QString();
+        finish_writing(false);
+        if (_write_failed) {
+            give_up(t.recording, QStringLiteral("error writing file: ") + closing);
+            return;
+        }
+        QFile::copy(_first_path + QStringLiteral(".info"), t.path + QStringLiteral(".info"));
+        _head.first_frame = t.head.first_frame;
+        if (!open(t.path)) {
+            give_up(t.recording, QStringLiteral("error creating file: ") + t.path);
+            return;
+        }
+        write_header();
+        if (!flush_values() || _write_failed) {
+            give_up(t.recording, QStringLiteral("error writing file: ") + t.path);
+            return;
+        }
+        Q_EMIT started();
+        return;
     }
-    write_header();
-    flush_values();
-    Q_EMIT started();
-    return true;
+    case task::kind::values:
+        if (!_file)
+            return;
+        for (const double v : t.values)
+            write(v);
+        if (!flush_values() || _write_failed)
+            give_up(t.recording, QStringLiteral("error writing file: ") + _file->fileName());
+        return;
+    case task::kind::progress:
+        Q_EMIT progress(t.fraction);
+        return;
+    case task::kind::finish: {
+        const QString closing = _file ? _file->fileName() : QString();
+        finish_writing(true);
+        // The last of the file did not reach it; what did stays.
+        if (_write_failed)
+            logger::error(tag, QStringLiteral("error writing file: ") + closing);
+        if (t.ended_by_stop)
+            t.ended_by_stop->store(true);
+        else
+            Q_EMIT finished();
+        return;
+    }
+    case task::kind::call:
+        t.call();
+        return;
+    }
+}
+
+void recorder::give_up(uint64_t recording, const QString& message)
+{
+    logger::error(tag, message);
+    _given_up.store(recording);
+    // What was written so far is completed as at any end.
+    finish_writing(true);
+    Q_EMIT finished();
 }
 
 bool recorder::open(const QString& path)
@@ -476,8 +788,8 @@ bool recorder::open(const QString& path)
 void recorder::write(double value)
 {
     _values.push_back(float(value));
-    if (_values.size() >= values_per_write && !flush_values())
-        _write_failed = true;
+    if (_values.size() >= values_per_write)
+        flush_values();
 }
 
 bool recorder::flush_values()
@@ -490,6 +802,8 @@ bool recorder::flush_values()
     const qint64 bytes = qint64(_values.size() * sizeof(float));
     const bool ok = _file->write(reinterpret_cast<const char*>(_values.data()), bytes) == bytes;
     _values.clear();
+    if (!ok)
+        _write_failed = true;
     return ok;
 }
 
@@ -497,48 +811,20 @@ void recorder::write_header()
 {
 }
 
-void recorder::write_history()
-{
-    uint64_t frames = _prehistory_length;
-    const size_t size = _prehistory.size();
-    size_t read = _ring_index;
-    if (_to_write != unlimited && _to_write < frames) {
-        read = size_t((uint64_t(_ring_index) + (frames - _to_write) * _channels.size()) % size);
-        frames = _to_write;
-    }
-    // Thinned like the live frames that follow, so that the whole file is
-    // at the rate its head declares.
-    const uint64_t step = uint64_t(_samples_step.load());
-    const size_t channels = _channels.size();
-    for (uint64_t f = 0; f < frames; ++f) {
-        const bool written = (f + 1) % step == 0;
-        for (size_t c = 0; c < channels; ++c) {
-            if (written)
-                write(_prehistory[read]);
-            if (++read == size)
-                read = 0;
-        }
-    }
-    _samples.store(frames);
-}
-
 void recorder::finish_writing(bool finish)
 {
+    if (_file) {
+        // A failure is marked for the caller, who ends the recording.
+        flush_values();
+        _file->close();
+        delete _stream;
+        _stream = nullptr;
+        delete _file;
+        _file = nullptr;
+        set_current_path(QString());
+    }
     if (finish)
-        _armed.store(false);
-    if (!_file)
-        return;
-    if (!flush_values())
-        logger::error(tag, QStringLiteral("error writing file: ") + _file->fileName());
-    _file->close();
-    delete _stream;
-    _stream = nullptr;
-    delete _file;
-    _file = nullptr;
-    _writing.store(false);
-    set_current_path(QString());
-    if (finish)
-        Q_EMIT finished();
+        _writing.store(false);
 }
 
 } // namespace varn::hw

@@ -1,8 +1,5 @@
 #include "hw/recorder_csv.h"
 
-#include "core/analog_data.h"
-#include "core/logger.h"
-
 #include <QtCore/QFile>
 
 namespace varn::hw {
@@ -17,6 +14,18 @@ constexpr qsizetype flush_size = qsizetype(1) << 16;
 QByteArray number(double v)
 {
     return QByteArray::number(v, 'g', 6);
+}
+
+// A channel's name as one column of the header: the separator becomes a
+// comma, a double quote an apostrophe (a reader would take a field that
+// starts with one as quoted) and line breaks blanks, so that every reader
+// finds one column per channel and the header on one line.
+QString column_name(const QString& name)
+{
+    QString text = recorder::single_line(name);
+    text.replace(QLatin1Char(';'), QLatin1Char(','));
+    text.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return text;
 }
 
 } // namespace
@@ -36,22 +45,22 @@ recorder_csv::~recorder_csv()
 void recorder_csv::write_header()
 {
     _text = "time;";
-    for (auto c : channels())
-        _text += c->name().toUtf8() + ';';
+    for (const auto& c : head().channels)
+        _text += column_name(c.name).toUtf8() + ';';
     flush_text();
 }
 
 void recorder_csv::write(double value)
 {
-    const uint64_t count = channels().size();
+    const uint64_t count = head().channels.size();
     if (count != 0 && _values_written % count == 0) {
         const double row = double(_values_written / count);
         _text += '\n';
-        _text += number(row / rate());
+        _text += number(row / head().rate);
         _text += ';';
     }
-    // Appended piece by piece: this runs for every value, under the device
-    // lock, and a concatenation would build a temporary each time.
+    // Appended piece by piece: this runs for every value, and a
+    // concatenation would build a temporary each time.
     _text += number(value);
     _text += ';';
     ++_values_written;
@@ -64,7 +73,7 @@ void recorder_csv::flush_text()
     if (_text.isEmpty() || !file())
         return;
     if (file()->write(_text) != _text.size())
-        logger::error(QStringLiteral("recorder"), QStringLiteral("error writing file: ") + file()->fileName());
+        writing_failed();
     _text.clear();
 }
 

@@ -1,6 +1,5 @@
 #include "hw/recorder_unv.h"
 
-#include "core/analog_data.h"
 #include "core/logger.h"
 
 #include <QtCore/QDateTime>
@@ -50,20 +49,20 @@ QByteArray axis(int type, const char* label, const char* unit)
     return rj(type, 10) + rj(0, 5) + rj(0, 5) + rj(0, 5) + ' ' + lj(label, 20) + ' ' + lj(unit, 20) + '\n';
 }
 
-bool put(QFile& file, const QByteArray& bytes)
-{
-    if (file.write(bytes) == bytes.size())
-        return true;
-    logger::error(tag, QStringLiteral("error writing file: ") + file.fileName());
-    return false;
-}
-
 } // namespace
 
 recorder_unv::recorder_unv(const std::vector<varn::analog_data*>& channels, size_t samples, QObject* parent)
     : recorder(channels, 0.0, QStringLiteral("unv"), parent)
     , _samples_per_channel(samples)
 {
+}
+
+bool recorder_unv::put(const QByteArray& bytes)
+{
+    if (file()->write(bytes) == bytes.size())
+        return true;
+    writing_failed();
+    return false;
 }
 
 recorder_unv::~recorder_unv()
@@ -83,7 +82,7 @@ void recorder_unv::write_header()
     _values_written = 0;
     _overflow_logged = false;
     write_header_164();
-    for (int c = 0; c < int(channels().size()); ++c) {
+    for (int c = 0; c < int(head().channels.size()); ++c) {
         _data_positions.push_back(write_header_58(c));
         _buffers.emplace_back();
         _buffers.back().reserve(line_size * lines_per_write);
@@ -93,7 +92,7 @@ void recorder_unv::write_header()
 uint64_t recorder_unv::write_header_164()
 {
     QFile& f = *file();
-    put(f, rj(-1, 6) + '\n' + rj(164, 6) + '\n' + rj(9, 10) + "USER_DEFINED\n" +
+    put(rj(-1, 6) + '\n' + rj(164, 6) + '\n' + rj(9, 10) + "USER_DEFINED\n" +
                "  1.00000000000000000D+00  1.00000000000000000D+00  1.00000000000000000D+00\n" +
                " -2.73149999999999977D+02\n" + rj(-1, 6) + '\n');
     return uint64_t(f.pos());
@@ -102,23 +101,25 @@ uint64_t recorder_unv::write_header_164()
 uint64_t recorder_unv::write_header_58(int channel)
 {
     QFile& f = *file();
-    const analog_data* c = channels()[size_t(channel)];
+    const channel_head& c = head().channels[size_t(channel)];
     // Thinned frames are further apart than the channel's own samples.
-    const double increment = double(samples_step()) / c->get_rate();
-    QByteArray head = rj(-1, 6) + '\n' + rj(58, 6) + '\n';
-    head += c->name().left(80).toUtf8() + '\n';
-    head += "Identification line 2\n";
-    head += QDateTime::currentDateTime().toString(QStringLiteral("dd-MMM-yy hh:mm:ss")).left(80).toUtf8() + '\n';
-    head += "Identification line 4\nIdentification line 5\n";
-    head += rj(1, 5) + rj(0, 10) + rj(1, 5) + rj(0, 10) + ' ' + lj("NONE", 10) + rj(1, 10) + rj(1, 4) + ' ' +
+    const double increment = double(head().step) / c.rate;
+    // The name is a line of its own: a line break in it would shift every
+    // later line of the file.
+    QByteArray text = rj(-1, 6) + '\n' + rj(58, 6) + '\n';
+    text += single_line(c.name).left(80).toUtf8() + '\n';
+    text += "Identification line 2\n";
+    text += QDateTime::currentDateTime().toString(QStringLiteral("dd-MMM-yy hh:mm:ss")).left(80).toUtf8() + '\n';
+    text += "Identification line 4\nIdentification line 5\n";
+    text += rj(1, 5) + rj(0, 10) + rj(1, 5) + rj(0, 10) + ' ' + lj("NONE", 10) + rj(1, 10) + rj(1, 4) + ' ' +
             lj("NONE", 10) + rj(1, 10) + rj(1, 4) + '\n';
-    head += rj(2, 10) + rj(qint64(_samples_per_channel), 10) + rj(1, 10) + e13(0.0) + e13(increment) + e13(0.0) +
+    text += rj(2, 10) + rj(qint64(_samples_per_channel), 10) + rj(1, 10) + e13(0.0) + e13(increment) + e13(0.0) +
             '\n';
-    head += axis(17, "X-axis", "s");
-    head += axis(0, "4", "V");
-    head += axis(0, "NONE", "NONE");
-    head += axis(0, "NONE", "NONE");
-    if (!put(f, head))
+    text += axis(17, "X-axis", "s");
+    text += axis(0, "4", "V");
+    text += axis(0, "NONE", "NONE");
+    text += axis(0, "NONE", "NONE");
+    if (!put(text))
         return uint64_t(f.pos());
     const uint64_t data = uint64_t(f.pos());
 
@@ -128,11 +129,11 @@ uint64_t recorder_unv::write_header_58(int channel)
     const QByteArray many = line.repeated(lines_per_write);
     for (uint64_t done = 0; done < lines;) {
         const uint64_t n = std::min<uint64_t>(lines - done, uint64_t(lines_per_write));
-        if (!put(f, n == uint64_t(lines_per_write) ? many : line.repeated(qsizetype(n))))
+        if (!put(n == uint64_t(lines_per_write) ? many : line.repeated(qsizetype(n))))
             break;
         done += n;
     }
-    put(f, rj(-1, 6) + '\n');
+    put(rj(-1, 6) + '\n');
     return data;
 }
 
@@ -155,7 +156,7 @@ void recorder_unv::write(double value)
         return;
     }
     QByteArray& buffer = _buffers[c];
-    // In place: this runs for every value, under the device lock.
+    // In place: this runs for every value.
     append_e13(buffer, value);
     if ((buffer.size() + 1) % line_size == 0)
         buffer += '\n';
@@ -169,7 +170,7 @@ void recorder_unv::write_buffer(size_t c)
     if (buffer.isEmpty() || !file())
         return;
     file()->seek(qint64(_data_positions[c]));
-    put(*file(), buffer);
+    put(buffer);
     _data_positions[c] += uint64_t(buffer.size());
     buffer.clear();
 }

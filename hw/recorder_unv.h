@@ -27,6 +27,8 @@ protected:
 private:
     uint64_t write_header_164();
     uint64_t write_header_58(int channel);
+    // Writes to the file; false, and the recording ends, when it refuses.
+    bool put(const QByteArray& bytes);
     // Writes channel c's buffer at its data position and empties it.
     void write_buffer(size_t c);
 

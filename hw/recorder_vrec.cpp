@@ -42,7 +42,13 @@ recorder_vrec::recorder_vrec(const std::vector<varn::analog_data*>& channels, do
     }
 }
 
-recorder_vrec::~recorder_vrec() = default;
+recorder_vrec::~recorder_vrec()
+{
+    // Stopped here, so that the writer thread is done with this writer's
+    // head before it goes.
+    _stop_on_destroy = false;
+    stop();
+}
 
 void recorder_vrec::write_header()
 {
@@ -50,7 +56,7 @@ void recorder_vrec::write_header()
         return;
     // The rate of the frames as written: a samples step set after
     // construction thins them, and the head must say so.
-    _header.documentElement().setAttribute(QStringLiteral("rate"), number(rate()));
+    _header.documentElement().setAttribute(QStringLiteral("rate"), number(head().rate));
     // The declaration is written by hand: Qt's DOM cannot serialise to this
     // code page itself.
     const QByteArray text = windows_1251::encode_xml(

@@ -6,6 +6,7 @@
 #include <QtCore/QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace varn::hw {
@@ -13,7 +14,8 @@ namespace varn::hw {
 namespace {
 
 constexpr qint64 riff_size_pos = 4;
-constexpr qint64 data_size_pos = 120;
+constexpr qint64 creation_time_pos = 20;
+constexpr qint64 data_size_pos = recorder_wav::head_size - 4;
 constexpr quint32 open_ended = 0xFFFFFFFFu;
 
 void write_id(QDataStream& s, const char* id)
@@ -46,22 +48,24 @@ void recorder_wav::write_header()
         return;
     _values_written = 0;
     QDataStream& s = *stream();
-    const int count = int(std::min<size_t>(channels().size(), 0xFFFF));
-    // Outside programs know only the fmt rate: a thinned recording carries
-    // its own rate there, and a step of 1.
-    const double r = std::round(rate());
-    const quint32 fmt_rate = quint32(std::clamp(r, 0.0, 4294967295.0));
+    const file_head& h = head();
+    const int count = int(std::min<size_t>(h.channels.size(), 0xFFFF));
+    // Outside programs know only the fmt rate, an integer: a thinned
+    // recording carries its own rate there, rounded, and a step of 1. The
+    // exact rate follows in JUNK for our reader.
+    const double r = std::isfinite(h.rate) ? std::round(h.rate) : 0.0;
+    const quint32 fmt_rate = quint32(std::clamp(r, 1.0, 4294967295.0));
     _sizes_period = uint64_t(std::max(1.0, r));
 
     write_id(s, "RIFF");
     s << open_ended;
     write_id(s, "WAVE");
     write_id(s, "JUNK");
-    s << quint32(36);
-    s << qint64(creation_time()) << qint64(samples());
-    const QByteArray id = this->id().toRfc4122();
+    s << quint32(junk_size);
+    s << qint64(creation_time()) << qint64(h.first_frame);
+    const QByteArray id = h.id.toRfc4122();
     s.writeRawData(id.constData(), 16);
-    s << qint32(1);
+    s << qint32(1) << std::bit_cast<quint64>(h.rate);
     write_id(s, "ds64");
     s << quint32(28);
     _ds64_pos = file()->pos();
@@ -120,17 +124,18 @@ void recorder_wav::finish_writing(bool finish)
 
 bool recorder_wav::set_creation_time(const QDateTime& time)
 {
-    lock_device();
-    const bool open = file() != nullptr;
-    if (open) {
+    // After everything delivered so far: the stamp goes into the file those
+    // frames are in, and only while it is open.
+    return on_writer([&] {
+        if (!file())
+            return false;
         flush_values();
         const qint64 end = file()->size();
-        file()->seek(20);
+        file()->seek(creation_time_pos);
         *stream() << qint64(time.toMSecsSinceEpoch());
         file()->seek(end);
-    }
-    unlock_device();
-    return open;
+        return true;
+    });
 }
 
 } // namespace varn::hw

@@ -5,16 +5,18 @@
 namespace varn::hw {
 
 // Writes WAVE files of float32 samples: a RIFF head with a JUNK chunk of
-// this system's metadata (creation time, first frame, recording id, samples
-// step), a ds64 chunk with the 64-bit sizes, an IEEE-float fmt chunk and an
-// open-ended data chunk. The sizes in ds64 are brought up to date every
-// rate() values (a second of one channel) and when the file is finished, so
-// the file is readable at every moment.
+// this system's metadata (creation time, first frame, recording id, a step
+// of 1 and the exact rate of the samples as a double), a ds64 chunk with the
+// 64-bit sizes, an IEEE-float fmt chunk and an open-ended data chunk. The
+// sizes in ds64 are brought up to date every second of one channel's values
+// and when the file is finished, so the file is readable at every moment.
 class VARN_HW_EXPORT recorder_wav : public recorder
 {
 public:
-    // Size of the head in front of the samples.
-    static constexpr qint64 head_size = 124;
+    // Payload of the JUNK chunk, and the size of the head in front of the
+    // samples.
+    static constexpr quint32 junk_size = 44;
+    static constexpr qint64 head_size = 88 + junk_size;
 
     recorder_wav(const std::vector<varn::analog_data*>& channels, double prehistory_seconds, QObject* parent = nullptr);
     ~recorder_wav() override;

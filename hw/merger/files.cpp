@@ -25,7 +25,11 @@ constexpr double speed = 100.0;
 files::files(std::vector<std::pair<QString, int>> channels, size_t samples, QObject* parent)
     : inputs(samples, parent)
 {
-    for (const auto& [path, index] : channels) {
+    for (const auto& channel : channels) {
+        // Named copies: a lambda may not capture structured bindings in
+        // every compiler this builds with.
+        const QString& path = channel.first;
+        const int index = channel.second;
         auto p = [&]() -> player* {
             for (auto existing : _players)
                 if (existing->id() == path)

@@ -5,6 +5,7 @@
 
 #include "core/analog_data.h"
 #include "core/device.h"
+#include "core/device_lock.h"
 #include "core/logger.h"
 
 #include <algorithm>
@@ -49,9 +50,8 @@ inputs::~inputs()
     devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
     for (auto d : devices)
         if (d) {
-            d->lock_ai();
+            device_lock lock(d);
             disconnect(d, nullptr, this, nullptr);
-            d->unlock_ai();
         }
 }
 
@@ -90,11 +90,10 @@ void inputs::init(double rate, size_t buffer_size)
         if (dev) {
             if (std::find(_devices.begin(), _devices.end(), dev) == _devices.end()) {
                 // Joins the device between two of its blocks.
-                dev->lock_ai();
+                device_lock lock(dev);
                 connect(dev, &varn::device::recieved_data, this, &inputs::data_recieved, Qt::DirectConnection);
                 connect(dev, &data_model_node::deleting, this, [this, dev] { forget_source(dev); },
                         Qt::DirectConnection);
-                dev->unlock_ai();
             }
             _devices[i] = dev;
         }

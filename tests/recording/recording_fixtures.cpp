@@ -2,6 +2,8 @@
 
 #include "hw/player_file_wav.h"
 
+#include "core/device_lock.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QtEndian>
@@ -45,7 +47,7 @@ collector::collector(varn::device* dev)
 {
     // Under the device lock, which every delivery takes: the delivering
     // thread sees this object whole.
-    _dev->lock_ai();
+    device_lock lock(_dev);
     _connection = QObject::connect(
         dev, &device::recieved_data, dev,
         [this](device* d) {
@@ -58,14 +60,12 @@ collector::collector(varn::device* dev)
             _blocks.emplace_back(n, now);
         },
         Qt::DirectConnection);
-    _dev->unlock_ai();
 }
 
 collector::~collector()
 {
-    _dev->lock_ai();
+    device_lock lock(_dev);
     QObject::disconnect(_connection);
-    _dev->unlock_ai();
 }
 
 long collector::find(const std::vector<float>& recorded, int channels, int step)

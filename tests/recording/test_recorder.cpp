@@ -2,10 +2,12 @@
 
 #include "hw/player_file_wav.h"
 #include "hw/player_info_file.h"
+#include "hw/recorder_csv.h"
 #include "hw/recorder_wav.h"
 
 #include "core/make_child.h"
 #include "math/moving/avg.h"
+#include "support/python_oracle.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QDateTime>
@@ -16,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
 
 using namespace varn;
 using namespace varn::test;
@@ -90,6 +97,7 @@ TEST(recorder, prehistory_and_time_limit)
         dev.feed(c.seen_before, ramp);
         ASSERT_TRUE(rec.start(config(dir, c.time)));
         dev.feed(100, ramp);
+        rec.wait_written();
         if (c.time > 0.0) {
             EXPECT_FALSE(rec.is_writing());
             EXPECT_EQ(finished.count(), 1);
@@ -153,6 +161,7 @@ TEST(recorder, start_and_stop_triggers)
     QSignalSpy finished(&rec, &varn::hw::recorder::finished);
     ASSERT_TRUE(rec.start(config(dir, 0.0, {{"stop_trigger", QJsonObject{{"history", 0.5}}}})));
     dev.feed(2000, [](int, size_t f) { return 1000.0 - double(f); });
+    rec.wait_written();
     EXPECT_EQ(finished.count(), 1);
     const wav_content w = read_wav(dir.filePath("rec.wav"));
     ASSERT_EQ(w.frames, 1501u);
@@ -169,36 +178,39 @@ TEST(recorder, wave_head_sizes_and_creation_time)
     QSignalSpy started(&rec, &varn::hw::recorder::started);
     ASSERT_TRUE(rec.start(config(dir, 3.0)));
     dev.feed(1400, ramp);
+    rec.wait_written();
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(rec.path(), dir.filePath("rec.wav"));
 
     // Readable while it is written: the open data chunk runs to the end.
     const QByteArray during = read_file(dir.filePath("rec.wav"));
-    EXPECT_EQ(u32_at(during, 120), 0xFFFFFFFFu);
-    EXPECT_EQ(u64_at(during, 72), 2000u * 4) << "sizes are brought up to date every 1000 values";
+    EXPECT_EQ(u32_at(during, 128), 0xFFFFFFFFu);
+    EXPECT_EQ(u64_at(during, 80), 2000u * 4) << "sizes are brought up to date every 1000 values";
     EXPECT_EQ(read_wav(dir.filePath("rec.wav")).values, ramp_frames(0, 1400, 2));
 
     const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1234567890123);
     EXPECT_TRUE(rec.set_creation_time(stamp));
     dev.feed(1600, ramp);
+    EXPECT_FALSE(rec.set_creation_time(stamp)) << "no file open after the last frame";
     EXPECT_FALSE(rec.is_writing());
-    EXPECT_FALSE(rec.set_creation_time(stamp)) << "no file open";
     EXPECT_EQ(rec.samples(), 3000u);
     EXPECT_DOUBLE_EQ(rec.time(), 3.0);
 
     const QByteArray file = read_file(dir.filePath("rec.wav"));
-    ASSERT_EQ(file.size(), 124 + 24000);
+    ASSERT_EQ(file.size(), 132 + 24000);
     EXPECT_EQ(file.left(4), "RIFF");
-    EXPECT_EQ(file.mid(12, 8), QByteArray("JUNK\x24\0\0\0", 8));
+    EXPECT_EQ(file.mid(12, 8), QByteArray("JUNK\x2C\0\0\0", 8));
     EXPECT_EQ(qint64(u64_at(file, 20)), stamp.toMSecsSinceEpoch());
     EXPECT_EQ(u64_at(file, 28), 0u) << "first frame";
     EXPECT_EQ(file.mid(36, 16), rec.id().toRfc4122());
     EXPECT_EQ(u32_at(file, 52), 1u) << "samples step";
-    EXPECT_EQ(u64_at(file, 64), quint64(file.size() - 8)) << "ds64 RIFF size";
-    EXPECT_EQ(u64_at(file, 72), 24000u) << "ds64 data size";
-    EXPECT_EQ(u32_at(file, 104), 1000u) << "fmt rate";
+    EXPECT_EQ(std::bit_cast<double>(u64_at(file, 56)), 1000.0) << "exact rate";
+    EXPECT_EQ(file.mid(64, 8), QByteArray("ds64\x1C\0\0\0", 8));
+    EXPECT_EQ(u64_at(file, 72), quint64(file.size() - 8)) << "ds64 RIFF size";
+    EXPECT_EQ(u64_at(file, 80), 24000u) << "ds64 data size";
+    EXPECT_EQ(u32_at(file, 112), 1000u) << "fmt rate";
     EXPECT_EQ(u32_at(file, 4), quint32(file.size() - 8)) << "32-bit sizes once finished";
-    EXPECT_EQ(u32_at(file, 120), 24000u);
+    EXPECT_EQ(u32_at(file, 128), 24000u);
 
     varn::hw::player_file_wav reader(nullptr, dir.filePath("rec.wav"));
     EXPECT_EQ(reader.samples(), 3000u);
@@ -207,25 +219,68 @@ TEST(recorder, wave_head_sizes_and_creation_time)
     EXPECT_EQ(reader.id(), rec.id());
 }
 
-TEST(recorder, thinned_recording_carries_its_true_rate)
+TEST(recorder, thinned_recording_reads_back_at_its_exact_rate)
 {
-    QTemporaryDir dir;
-    fed_device dev(1, 1000.0);
-    recorder_wav rec(dev.channels(), 0.1);
-    rec.set_samples_step(4);
-    dev.feed(200, ramp);
-    ASSERT_TRUE(rec.start(config(dir, 1.0)));
-    dev.feed(1000, ramp);
-    const wav_content w = read_wav(dir.filePath("rec.wav"));
-    EXPECT_EQ(w.rate, 250.0);
-    // Every fourth frame of the prehistory (frames 100 to 199) and of the
-    // live frames after it, in one even stream.
-    std::vector<double> expected;
-    for (double f = 103; f < 1100; f += 4)
-        expected.push_back(f);
-    EXPECT_EQ(w.values, expected);
-    EXPECT_EQ(run("soxi", {"-r", dir.filePath("rec.wav")}).trimmed(), "250");
-    EXPECT_EQ(u32_at(read_file(dir.filePath("rec.wav")), 52), 1u) << "a step of 1 in JUNK";
+    struct
+    {
+        double device_rate;
+        int step;
+        quint32 fmt_rate;
+    } cases[] = {
+        {1000.0, 4, 250},
+        {25600.0, 3, 8533},
+        {1000.0, 7, 143},
+    };
+    // Outside programs run after every recorder is gone: a process forked
+    // while a recorder's threads run, or before one starts, upsets the
+    // thread sanitizer.
+    QTemporaryDir dirs[std::size(cases)];
+    size_t frames[std::size(cases)] = {};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.device_rate << " Hz / " << c.step);
+        const size_t before = size_t(c.device_rate * 0.2);
+        {
+            fed_device dev(1, c.device_rate);
+            recorder_wav rec(dev.channels(), 0.1);
+            rec.set_samples_step(c.step);
+            dev.feed(before, ramp, 1000);
+            ASSERT_TRUE(rec.start(config(dirs[i], 1.0)));
+            dev.feed(size_t(c.device_rate), ramp, 1000);
+            rec.wait_written();
+        }
+        const QString path = dirs[i].filePath("rec.wav");
+        const wav_content w = read_wav(path);
+        EXPECT_EQ(w.rate, c.device_rate / c.step) << "exactly, not the rounded fmt rate";
+        // Every step-th frame of the prehistory (the last 0.1 s before the
+        // start) and of the live frames after it, in one even stream.
+        std::vector<double> expected;
+        const size_t first = before - size_t(c.device_rate * 0.1);
+        for (size_t f = first + size_t(c.step) - 1; f < before + size_t(c.device_rate * 0.9); f += size_t(c.step))
+            expected.push_back(ramp(0, f));
+        EXPECT_EQ(w.values, expected);
+        frames[i] = expected.size();
+
+        const QByteArray file = read_file(path);
+        EXPECT_EQ(u32_at(file, 52), 1u) << "a step of 1 in JUNK: the fmt rate is the thinned one";
+        EXPECT_EQ(u32_at(file, 112), c.fmt_rate);
+    }
+    // Outside programs read the rounded rate and every value.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.device_rate << " Hz / " << c.step);
+        const QString path = dirs[i].filePath("rec.wav");
+        EXPECT_EQ(run("soxi", {"-r", path}).trimmed(), QByteArray::number(c.fmt_rate));
+        const std::vector<double> scipy = parse_numbers(python(
+            "import sys, scipy.io.wavfile as w, warnings\n"
+            "warnings.simplefilter('ignore')\n"
+            "rate, d = w.read(sys.stdin.readline().strip())\n"
+            "print(rate); print(d.shape[0])\n",
+            path.toUtf8() + '\n'));
+        ASSERT_EQ(scipy.size(), 2u);
+        EXPECT_EQ(scipy[0], c.fmt_rate);
+        EXPECT_EQ(scipy[1], double(frames[i]));
+    }
 }
 
 TEST(recorder, names_never_meet_an_existing_file)
@@ -236,6 +291,7 @@ TEST(recorder, names_never_meet_an_existing_file)
         recorder_wav rec(dev.channels(), 0.0);
         EXPECT_TRUE(rec.start(config(dir, 0.01)));
         dev.feed(10, ramp);
+        rec.wait_written();
         EXPECT_FALSE(rec.is_writing());
     };
     write_file(dir.filePath("rec.wav"), "keep");
@@ -252,6 +308,7 @@ TEST(recorder, names_never_meet_an_existing_file)
         recorder_wav rec(dev.channels(), 0.0);
         ASSERT_TRUE(rec.start(config(family, 0.0)));
         dev.feed(10, ramp);
+        rec.wait_written();
         EXPECT_TRUE(QFile::exists(family.filePath("rec (1).wav"))) << existing;
         EXPECT_FALSE(QFile::exists(family.filePath("rec.wav"))) << existing;
         EXPECT_EQ(read_file(family.filePath(existing)), "keep");
@@ -297,6 +354,7 @@ TEST(recorder, fragments_are_complete_files_with_their_own_sidecar)
     QSignalSpy started(&rec, &varn::hw::recorder::started);
     ASSERT_TRUE(rec.start(config(dir, 3.5, {{"fragment_time", 1.0}, {"comment", "frag"}})));
     dev.feed(4000, ramp);
+    rec.wait_written();
     EXPECT_EQ(started.count(), 4);
     const QStringList names{"rec.wav", "rec.0001.wav", "rec.0002.wav", "rec.0003.wav"};
     const QByteArray sidecar = read_file(dir.filePath("rec.wav.info"));
@@ -365,16 +423,163 @@ TEST(recorder, deleting_a_channel_or_the_device_ends_the_recording)
     EXPECT_EQ(log.lines_matching("nothing record"), 1);
 }
 
-TEST(recorder, a_file_that_cannot_be_created_ends_the_recording)
+namespace {
+
+// Files of this process may grow to `bytes` only, and a write past that
+// fails instead of ending the process: a disk that fills up.
+class file_size_limit
+{
+public:
+    explicit file_size_limit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &_saved);
+        _handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = _saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~file_size_limit()
+    {
+        setrlimit(RLIMIT_FSIZE, &_saved);
+        std::signal(SIGXFSZ, _handler);
+    }
+
+private:
+    rlimit _saved{};
+    void (*_handler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(recorder, every_end_of_a_recording_is_announced_once)
+{
+    const QJsonObject never{{"level", 1e9}, {"front", true}};
+    struct
+    {
+        const char* name;
+        QJsonObject extra;
+        // Runs between `start` and the first block.
+        std::function<void(const QTemporaryDir&)> after_start;
+        size_t frames;
+        bool stop;
+        const char* logged;
+        // What stays of the recording: frames per file that must be there
+        // and files that must keep what they held.
+        std::vector<std::pair<const char*, uint64_t>> files;
+        std::vector<const char*> kept;
+    } cases[] = {
+        {"the limit is reached", {}, {}, 150, false, nullptr, {{"rec.wav", 150}}, {}},
+        {"stopped while writing", {}, {}, 120, true, nullptr, {{"rec.wav", 120}}, {}},
+        {"stopped while waiting for its trigger", {{"start_trigger", never}}, {}, 300, true, nullptr, {}, {}},
+        {"its file appears after start",
+         {},
+         [](const QTemporaryDir& d) { write_file(d.filePath("rec.wav"), "keep"); },
+         300,
+         false,
+         "error creating file: ",
+         {},
+         {"rec.wav"}},
+        {"a fragment's file appears after start",
+         {{"fragment_time", 0.1}},
+         [](const QTemporaryDir& d) { write_file(d.filePath("rec.0001.wav"), "keep"); },
+         300,
+         false,
+         "error creating file: ",
+         {{"rec.wav", 100}},
+         {"rec.0001.wav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_capture log;
+        QTemporaryDir dir;
+        fed_device dev(1, 1000.0);
+        recorder_wav rec(dev.channels(), 0.0);
+        QSignalSpy finished(&rec, &varn::hw::recorder::finished);
+        QJsonObject cfg = config(dir, c.stop ? 0.0 : 0.15, c.extra);
+        ASSERT_TRUE(rec.start(cfg));
+        if (c.after_start)
+            c.after_start(dir);
+        dev.feed(c.frames, ramp);
+        if (c.stop)
+            rec.stop();
+        rec.wait_written();
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_FALSE(rec.is_writing());
+        if (c.logged) {
+            EXPECT_EQ(log.lines_matching(c.logged), 1) << "once, not per block";
+        }
+        for (const auto& [name, frames] : c.files) {
+            const wav_content w = read_wav(dir.filePath(name));
+            EXPECT_TRUE(w.ok) << name;
+            EXPECT_EQ(w.frames, frames) << name;
+        }
+        for (const char* name : c.kept)
+            EXPECT_EQ(read_file(dir.filePath(name)), "keep") << name;
+        if (!c.files.empty() || !c.kept.empty()) {
+            const auto files = QDir(dir.path()).entryList({"rec*.wav"}, QDir::Files);
+            EXPECT_EQ(files.size(), qsizetype(c.files.size() + c.kept.size())) << files.join(' ').toStdString();
+        }
+
+        // Nothing more is announced, and the recorder records again.
+        dev.feed(100, ramp);
+        rec.stop();
+        rec.wait_written();
+        EXPECT_EQ(finished.count(), 1);
+    }
+}
+
+TEST(recorder, a_recording_that_cannot_be_written_ends_and_keeps_what_it_wrote)
 {
     log_capture log;
     QTemporaryDir dir;
     write_file(dir.filePath("plain"), "a file, not a folder");
     fed_device dev(1, 1000.0);
+
+    // No folder for the file.
+    recorder_wav nowhere(dev.channels(), 0.0);
+    QSignalSpy nowhere_finished(&nowhere, &varn::hw::recorder::finished);
+    ASSERT_TRUE(nowhere.start(QJsonObject{{"dir", dir.filePath("plain")}, {"file_name", "rec"}}));
+    dev.feed(200, ramp);
+    nowhere.wait_written();
+    EXPECT_EQ(nowhere_finished.count(), 1);
+    EXPECT_EQ(log.lines_matching("error creating file: "), 1);
+
+    // A disk that fills up in the middle of the recording.
     recorder_wav rec(dev.channels(), 0.0);
     QSignalSpy finished(&rec, &varn::hw::recorder::finished);
-    ASSERT_TRUE(rec.start(QJsonObject{{"dir", dir.filePath("plain")}, {"file_name", "rec"}}));
-    dev.feed(200, ramp);
+    ASSERT_TRUE(rec.start(config(dir, 0.0)));
+    {
+        file_size_limit limit(64 * 1024);
+        dev.feed(30000, ramp, 1000);
+        rec.wait_written();
+    }
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(rec.is_writing());
-    EXPECT_EQ(log.lines_matching("error creating file: "), 1) << "once, not per block";
+    EXPECT_EQ(log.lines_matching("error writing file: "), 1);
+    // What reached the disk is a readable file.
+    const wav_content w = read_wav(dir.filePath("rec.wav"));
+    ASSERT_TRUE(w.ok);
+    EXPECT_GT(w.frames, 1000u);
+    EXPECT_EQ(w.values, ramp_frames(200, size_t(w.frames), 1));
+
+    // The next recording goes on normally.
+    ASSERT_TRUE(rec.start(config(dir, 0.1)));
+    dev.feed(100, ramp);
+    rec.wait_written();
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(read_wav(dir.filePath("rec (1).wav")).frames, 100u);
+
+    // The last piece of a text file fails as the recording ends: the end is
+    // reported all the same.
+    varn::hw::recorder_csv text(dev.channels());
+    QSignalSpy text_finished(&text, &varn::hw::recorder::finished);
+    ASSERT_TRUE(text.start(config(dir, 0.0)));
+    {
+        file_size_limit limit(4096);
+        dev.feed(1000, ramp);
+        text.stop();
+    }
+    EXPECT_EQ(text_finished.count(), 1);
+    EXPECT_FALSE(text.is_writing());
+    EXPECT_EQ(log.lines_matching("error writing file: " + dir.filePath("rec.csv")), 1);
 }

@@ -29,29 +29,48 @@ void feed_frames(fed_device& dev, const std::vector<std::vector<double>>& frames
     dev.feed(frames.size(), [&](int c, size_t f) { return frames[f - first][size_t(c)]; });
 }
 
-// A reader of dataset 58 written from the format's description alone: fixed
-// columns, values in fields of 13 characters, six to a line.
+// A reader of datasets 164 and 58 written from the format's description
+// alone: it walks the file record by record at their fixed places (lines as
+// any reader splits them, Unicode line separators included), takes values
+// from fields of 13 characters, six to a line, and fails on any line that is
+// not where the layout puts it.
 const char* unv_reader = R"(
 import json, sys
-lines = sys.stdin.read().split('\n')
+lines = sys.stdin.buffer.read().decode('utf-8').splitlines()
 out, i = [], 0
+def at(k, what, ok):
+    if not ok:
+        sys.exit('line %d (%s): %r' % (k, what, lines[k] if k < len(lines) else None))
 while i < len(lines):
-    if lines[i] == '    -1' and i + 1 < len(lines) and lines[i + 1] == '    58':
-        b = lines[i + 1:]
-        n = int(b[7][10:20])
-        increment = float(b[7][43:56])
-        values, k = [], 12
-        while len(values) < n:
-            row = b[k]
-            assert len(row) == 78, repr(row)
-            values += [float(row[j:j + 13]) for j in range(0, 78, 13)]
-            k += 1
-        assert b[k] == '    -1', repr(b[k])
-        out.append({'name': b[1], 'count': n, 'increment': increment, 'values': values[:n], 'lines': k - 12})
-        i += k + 1
-    else:
-        i += 1
+    at(i, 'dataset start', lines[i] == '    -1')
+    kind = lines[i + 1]
+    if kind == '   164':
+        at(i + 2, 'units', lines[i + 2] == '         9USER_DEFINED')
+        at(i + 5, 'dataset end', lines[i + 5] == '    -1')
+        i += 6
+        continue
+    at(i + 1, 'dataset 58', kind == '    58')
+    b = lines[i + 1:]
+    at(i + 7, 'function', b[6].startswith('    1         0    1         0 NONE'))
+    n = int(b[7][10:20])
+    increment = float(b[7][43:56])
+    at(i + 9, 'abscissa', b[8].startswith('        17'))
+    values, k = [], 12
+    while len(values) < n:
+        at(i + 1 + k, 'data', len(b[k]) == 78)
+        values += [float(b[k][j:j + 13]) for j in range(0, 78, 13)]
+        k += 1
+    at(i + 1 + k, 'dataset end', b[k] == '    -1')
+    out.append({'name': b[1], 'count': n, 'increment': increment, 'values': values[:n], 'lines': k - 12})
+    i += k + 2
 print(json.dumps(out))
+)";
+
+// Python's own CSV reader, with this format's separator.
+const char* csv_reader = R"(
+import csv, io, json, sys
+text = sys.stdin.buffer.read().decode('utf-8')
+print(json.dumps(list(csv.reader(io.StringIO(text, newline=''), delimiter=';'))))
 )";
 
 } // namespace
@@ -117,8 +136,10 @@ TEST(recorder_unv, python_reads_back_names_counts_increment_and_values)
     ASSERT_TRUE(rec->start(config(dir)));
     // The file opens with the first block, laid out in full.
     feed_frames(dev, {frames.front()});
+    rec->wait_written();
     const qint64 laid_out = QFileInfo(rec->path()).size();
     feed_frames(dev, {frames.begin() + 1, frames.end()});
+    rec->wait_written();
     EXPECT_EQ(QFileInfo(rec->path()).size(), laid_out);
     // Destroyed while writing: the buffered values still reach the file.
     rec.reset();
@@ -167,5 +188,66 @@ TEST(recorder_unv, long_channels_are_written_in_place_across_flushes)
         for (size_t k = 0; k < n; k += 997)
             EXPECT_DOUBLE_EQ(values[qsizetype(k)].toDouble(), c == 0 ? double(k) : -double(k) / 8.0) << c << " " << k;
         EXPECT_DOUBLE_EQ(values[qsizetype(n - 1)].toDouble(), c == 0 ? double(n - 1) : -double(n - 1) / 8.0);
+    }
+}
+
+TEST(text_writers, names_with_separators_and_line_breaks_keep_the_layout)
+{
+    // In CSV a separator becomes a comma and a double quote an apostrophe;
+    // in both formats every line break (CR LF as one) and control character
+    // becomes a blank.
+    const struct
+    {
+        QString name;
+        QString csv;
+        QString unv;
+    } names[] = {
+        {"a;b", "a,b", "a;b"},
+        {"say \"hi\"", "say 'hi'", "say \"hi\""},
+        {"\"quoted;\"", "'quoted,'", "\"quoted;\""},
+        {"two\nlines", "two lines", "two lines"},
+        {"cr\rand\r\nend\u2028", "cr and end ", "cr and end "},
+        {QString::fromUtf8("Вибрация ü\t1"), QString::fromUtf8("Вибрация ü 1"), QString::fromUtf8("Вибрация ü 1")},
+    };
+    const int n = int(std::size(names));
+    fed_device dev(n, 4.0);
+    for (int c = 0; c < n; ++c)
+        dev.input(c)->set_name(names[c].name);
+    const std::vector<std::vector<double>> frames{
+        {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}};
+
+    QTemporaryDir dir;
+    {
+        hw::recorder_csv csv(dev.channels());
+        hw::recorder_unv unv(dev.channels(), frames.size());
+        ASSERT_TRUE(csv.start(config(dir)));
+        ASSERT_TRUE(unv.start(config(dir)));
+        feed_frames(dev, frames);
+    }
+
+    const auto rows = QJsonDocument::fromJson(python(csv_reader, read_file(dir.filePath("export.csv")))).array();
+    ASSERT_EQ(rows.size(), 1 + int(frames.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const auto row = rows[r].toArray();
+        // Time, one column per channel, and the empty field after the last
+        // separator.
+        ASSERT_EQ(row.size(), n + 2) << "row " << r;
+        for (int c = 0; c < n; ++c) {
+            if (r == 0)
+                EXPECT_EQ(row[c + 1].toString(), names[c].csv);
+            else
+                EXPECT_EQ(row[c + 1].toString().toDouble(), frames[size_t(r - 1)][size_t(c)]);
+        }
+    }
+
+    const auto datasets = QJsonDocument::fromJson(python(unv_reader, read_file(dir.filePath("export.unv")))).array();
+    ASSERT_EQ(datasets.size(), n);
+    for (int c = 0; c < n; ++c) {
+        const auto d = datasets[c].toObject();
+        EXPECT_EQ(d["name"].toString(), names[c].unv);
+        const auto values = d["values"].toArray();
+        ASSERT_EQ(values.size(), int(frames.size()));
+        for (int k = 0; k < values.size(); ++k)
+            EXPECT_EQ(values[k].toDouble(), frames[size_t(k)][size_t(c)]);
     }
 }

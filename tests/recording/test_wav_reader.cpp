@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <random>
 
 using namespace varn::test;
 using varn::hw::player_file_wav;
@@ -25,6 +28,16 @@ qsizetype find_chunk(const QByteArray& file, const char* id)
         at += 8 + qsizetype(size) + qsizetype(size & 1);
     }
     return -1;
+}
+
+// This system's JUNK chunk: creation time, first frame, id and step, and the
+// exact rate when one is given.
+QByteArray junk(qint32 step, double exact = 0.0)
+{
+    QByteArray body = le64(quint64(1700000000000)) + le64(0) + QByteArray(16, '\x11') + le32(quint32(step));
+    if (exact > 0.0)
+        body += le64(std::bit_cast<quint64>(exact));
+    return chunk("JUNK", body);
 }
 
 QByteArray with_riff_size(QByteArray file)
@@ -108,8 +121,8 @@ TEST(wav_reader, hand_built_heads)
     QTemporaryDir dir;
     const QByteArray floats_2x3 = floats({0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f});
     const QByteArray ds64 = chunk("ds64", le64(0) + le64(quint64(floats_2x3.size())) + le64(3) + le32(0));
-    const QByteArray junk_step_2 =
-        chunk("JUNK", le64(quint64(1700000000000)) + le64(0) + QByteArray(16, '\x11') + le32(2));
+    const QByteArray junk_step_2 = junk(2);
+    const double thinned = 25600.0 / 3.0;
     struct
     {
         const char* name;
@@ -131,6 +144,17 @@ TEST(wav_reader, hand_built_heads)
         // A thinned recording of the older writer: device rate and step.
         {"device rate with step 2 in JUNK",
          wave("RIFF", {junk_step_2, fmt(3, 2, 1000, 8, 32), chunk("data", floats_2x3)}), 2, 500,
+         {0.5, -0.5, 1.5, -1.5, 2.5, -2.5}},
+        // A thinned recording of the writer before the exact rate: its fmt
+        // rate, rounded.
+        {"rounded rate with step 1", wave("RIFF", {junk(1), fmt(3, 2, 8533, 8, 32), chunk("data", floats_2x3)}), 2,
+         8533, {0.5, -0.5, 1.5, -1.5, 2.5, -2.5}},
+        {"exact rate after the step",
+         wave("RIFF", {junk(1, thinned), fmt(3, 2, 8533, 8, 32), chunk("data", floats_2x3)}), 2, thinned,
+         {0.5, -0.5, 1.5, -1.5, 2.5, -2.5}},
+        // Another program's JUNK holds anything.
+        {"a JUNK value far from the fmt rate",
+         wave("RIFF", {junk(1, 5000.0), fmt(3, 2, 8533, 8, 32), chunk("data", floats_2x3)}), 2, 8533,
          {0.5, -0.5, 1.5, -1.5, 2.5, -2.5}},
     };
     for (const auto& c : cases) {
@@ -227,4 +251,43 @@ TEST(wav_reader, malformed_heads_are_refused_with_a_log_line)
             reader.get_data(out.data(), pos, count, false);
             EXPECT_LE(count, 3u) << at;
         }
+}
+
+TEST(wav_reader, any_junk_contents_leave_a_usable_rate_or_a_refusal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("junk.wav"));
+    const QByteArray good = wave("RIFF", {junk(1, 25600.0 / 3.0), fmt(3, 1, 8533, 4, 32), chunk("data", floats({1, 2, 3}))});
+    // The JUNK chunk: its id and size, then its 44 bytes.
+    const qsizetype first = 12, last = 64;
+    const auto check = [&](const QByteArray& bytes, const std::string& what) {
+        write_file(path, bytes);
+        player_file_wav reader(nullptr, path);
+        if (!reader.is_ok())
+            return;
+        EXPECT_TRUE(std::isfinite(reader.rate()) && reader.rate() > 0.0 && reader.rate() < 8534.0)
+            << what << ": rate " << reader.rate();
+        double out[8] = {};
+        size_t pos = 0, count = 8;
+        reader.get_data(out, pos, count, false);
+        EXPECT_LE(count, 3u) << what;
+    };
+    for (qsizetype at = first; at < last; ++at)
+        for (char broken : {'\x00', '\xFF', '\x7F'}) {
+            QByteArray bytes = good;
+            bytes[at] = broken;
+            check(bytes, "byte " + std::to_string(at));
+        }
+    for (qsizetype n = first; n < last; ++n)
+        check(good.left(n), "cut at " + std::to_string(n));
+    // Random bytes over the chunk, a fixed sequence of them.
+    std::mt19937 random(18);
+    std::uniform_int_distribution<qsizetype> where(first, last - 1);
+    std::uniform_int_distribution<int> how_many(1, 8), value(0, 255);
+    for (int round = 0; round < 800; ++round) {
+        QByteArray bytes = good;
+        for (int k = how_many(random); k > 0; --k)
+            bytes[where(random)] = char(value(random));
+        check(bytes, "round " + std::to_string(round));
+    }
 }
