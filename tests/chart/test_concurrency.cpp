@@ -22,7 +22,9 @@ struct counting_line : chart::series::xy::line
     int paints = 0;
 };
 
-TEST(chart_concurrency, worker_writes_points_while_the_chart_repaints)
+// A worker overwrites every point, one at a time or in blocks, while the
+// chart repaints.
+void write_while_repainting(bool blocks)
 {
     shown_chart chart;
     auto* curve = chart.add_line();
@@ -33,9 +35,17 @@ TEST(chart_concurrency, worker_writes_points_while_the_chart_repaints)
     std::atomic<bool> stop{false};
     std::atomic<long> passes{0};
     std::thread worker([&] {
+        std::vector<double> block(n);
         for (long pass = 0; !stop.load(); ++pass) {
             for (int i = 0; i < n; ++i)
-                curve->set_y(i, std::sin(i * 0.01 + pass * 0.1), false);
+                block[size_t(i)] = std::sin(i * 0.01 + pass * 0.1);
+            if (blocks) {
+                for (int first = 0; first < n; first += 4096)
+                    curve->set_y(first, block.data() + first, std::min(4096, n - first), false);
+            } else {
+                for (int i = 0; i < n; ++i)
+                    curve->set_y(i, block[size_t(i)], false);
+            }
             passes.store(pass + 1);
         }
     });
@@ -49,6 +59,16 @@ TEST(chart_concurrency, worker_writes_points_while_the_chart_repaints)
     EXPECT_EQ(curve->size(), n);
     EXPECT_EQ(curve->at_x(n - 1), (n - 1) * (100.0 / n));
     EXPECT_EQ(curve->at_y(123), std::sin(123 * 0.01 + (passes.load() - 1) * 0.1));
+}
+
+TEST(chart_concurrency, worker_writes_points_while_the_chart_repaints)
+{
+    write_while_repainting(false);
+}
+
+TEST(chart_concurrency, worker_writes_blocks_while_the_chart_repaints)
+{
+    write_while_repainting(true);
 }
 
 TEST(chart_concurrency, repaint_requests_from_threads_fold_into_one_paint_per_curve)

@@ -71,6 +71,51 @@ TEST(chart_series, values_arrays_give_only_points_that_exist)
     }
 }
 
+TEST(chart_series, set_y_of_a_block_overwrites_the_points_it_covers)
+{
+    const std::vector<double> block{-1, -2, -3};
+    struct
+    {
+        int first, count;
+        std::vector<double> ys;
+    } cases[] = {
+        {1, 3, {0, -1, -2, -3, 0}},
+        {-2, 3, {-3, 0, 0, 0, 0}},
+        {3, 3, {0, 0, 0, -1, -2}},
+        {5, 3, {0, 0, 0, 0, 0}},
+        {-3, 3, {0, 0, 0, 0, 0}},
+        {0, 0, {0, 0, 0, 0, 0}},
+        {0, -4, {0, 0, 0, 0, 0}},
+    };
+    for (const auto& k : cases) {
+        chart::axis_horz x;
+        chart::axis_vert y;
+        curve c(&x, &y, Qt::red);
+        const std::vector<double> zeros(5, 0.0);
+        c.set_y(zeros.data(), 5, 1.0);
+        c.set_y(k.first, block.data(), k.count, false);
+        std::vector<double> ys;
+        for (int i = 0; i < c.size(); ++i)
+            ys.push_back(c.at_y(i));
+        EXPECT_EQ(ys, k.ys) << k.first << ", " << k.count;
+    }
+
+    // The paint points take the axis' scale, as one point at a time does.
+    chart::axis_horz x;
+    chart::axis_vert y;
+    y.set_scale(axis::logarithmic);
+    curve c(&x, &y, Qt::red);
+    const std::vector<double> ones(4, 1.0);
+    c.set_y(ones.data(), 4, 1.0);
+    const std::vector<double> values{10, 1000};
+    c.set_y(2, values.data(), 2, false);
+    EXPECT_EQ(c.at_y(3), 1000.0);
+    EXPECT_EQ(c.paint_points()[3].y(), 3.0);
+    EXPECT_EQ(c.paint_points()[1].y(), 0.0);
+    c.set_y(0, nullptr, 4, false);
+    EXPECT_EQ(c.at_y(0), 1.0);
+}
+
 TEST(chart_series, add_keeps_points_ascending)
 {
     chart::axis_horz x;

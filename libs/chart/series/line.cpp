@@ -38,7 +38,9 @@ void line::draw(QPainter* painter)
     const QRectF clip = boundingRect();
     if (!ax || !ay || _paint_points.empty() || clip.isEmpty())
         return;
+    // x from the paint points, y where the axis' scale keeps it.
     const QPointF* points = _paint_points.data();
+    const QPointF* ys = paint_y_points();
 
     // Visible points, plus one on each side so the line reaches the edges.
     const QPointF* end = points + _paint_points.size();
@@ -72,7 +74,7 @@ void line::draw(QPainter* painter)
     // A point as it is; a value that is not finite breaks the line.
     auto put_exact = [&](size_t i) {
         const double x = map_x(points[i].x());
-        const double y = map_y(load_y(points[i]));
+        const double y = map_y(load_y(ys[i]));
         if (std::isfinite(x) && std::isfinite(y))
             _vertices.emplace_back(clamp_x(x), clamp_y(y));
         else
@@ -81,7 +83,7 @@ void line::draw(QPainter* painter)
     // A point of a dense column, at the centre of its pixel; points that
     // fall on the pixel before are drawn once.
     auto put_centred = [&](long long column, size_t i) {
-        const QPointF q(double(column) + 0.5, std::floor(clamp_y(map_y(load_y(points[i])))) + 0.5);
+        const QPointF q(double(column) + 0.5, std::floor(clamp_y(map_y(load_y(ys[i])))) + 0.5);
         if (_vertices.empty() || _vertices.back() != q)
             _vertices.push_back(q);
     };
@@ -112,12 +114,12 @@ void line::draw(QPainter* painter)
             a = b;
             continue;
         }
-        double y_low = load_y(points[a]);
+        double y_low = load_y(ys[a]);
         double y_high = y_low;
         size_t i_low = a, i_high = a;
         bool finite = true;
         for (size_t i = a; i < b; ++i) {
-            const double y = load_y(points[i]);
+            const double y = load_y(ys[i]);
             finite &= y - y == 0.0;
             if (y < y_low) {
                 y_low = y;

@@ -55,7 +55,33 @@ void xy::set_y(int i, double value, bool update)
         return;
     store_y(_points[size_t(i)], value);
     axis_vert* y = axis_y();
-    store_y(_paint_points[size_t(i)], y ? y->get_paint_value(value) : value);
+    if (y && y->get_scale() == axis::logarithmic)
+        store_y(_paint_points[size_t(i)], y->get_paint_value(value));
+    if (update)
+        request_paint();
+}
+
+void xy::set_y(int first, const double* values, int count, bool update)
+{
+    // 64-bit bounds, so first + count never overflows.
+    const qint64 begin = std::max<qint64>(first, 0);
+    const qint64 end = std::min<qint64>(qint64(first) + std::max(count, 0), qint64(_points.size()));
+    if (values && begin < end) {
+        values += begin - first;
+        QPointF* points = _points.data() + begin;
+        QPointF* paint = _paint_points.data() + begin;
+        const qint64 n = end - begin;
+        axis_vert* y = axis_y();
+        if (!y || y->get_scale() == axis::linear) {
+            for (qint64 i = 0; i < n; ++i)
+                store_y(points[i], values[i]);
+        } else {
+            for (qint64 i = 0; i < n; ++i) {
+                store_y(points[i], values[i]);
+                store_y(paint[i], y->get_paint_value(values[i]));
+            }
+        }
+    }
     if (update)
         request_paint();
 }
@@ -143,6 +169,12 @@ void xy::rebuild_paint_points()
         const double y = load_y(p);
         store_y(_paint_points[i], ay ? ay->get_paint_value(y) : y);
     }
+}
+
+const QPointF* xy::paint_y_points() const
+{
+    axis_vert* y = axis_y();
+    return y && y->get_scale() == axis::logarithmic ? _paint_points.data() : _points.data();
 }
 
 void xy::follow_scales()

@@ -12,14 +12,17 @@ namespace chart::series::xy {
 
 // A curve of points in ascending x, each also kept as a paint point: the
 // point in its axes' scale (log10 on a logarithmic axis), which is what
-// painting maps to pixels.
+// painting maps to pixels. On a linear vertical axis the paint y is the
+// point's own y: painting reads it from the point, and the writers of y
+// values (set_y) store it once, so a live curve costs one store per value.
 //
-// Threads: set_y(i, value, update) is the one operation that may run in
-// another thread while the GUI thread paints or reads the points through
-// at, at_y, back, front, get_ranges, get_range_y and get_values_arrays:
-// it overwrites one y value in place (both the point and its paint point)
-// with relaxed atomic stores, never reallocates and never touches the
-// scene (update = true only posts a folded repaint request). Everything
+// Threads: set_y(i, value, update) and its block form set_y(first, values,
+// count, update) are the operations that may run in another thread while
+// the GUI thread paints or reads the points through at, at_y, back, front,
+// get_ranges, get_range_y and get_values_arrays: they overwrite y values in
+// place (both the point and its paint point) with relaxed atomic stores,
+// never reallocate and never touch the scene (update = true only posts a
+// folded repaint request). Everything
 // that changes the number of points or their x values (set_y over an
 // array, set_data, add, clear) runs in the GUI thread while no such writer
 // runs; the owner stops its writer first. Iterators and the protected
@@ -56,6 +59,11 @@ public:
     // Overwrites the y of point i (any thread, see above); an index outside
     // the curve is ignored.
     void set_y(int i, double value, bool update);
+    // Overwrites the y of points first .. first + count - 1 with values[0 ..
+    // count - 1] (any thread, like the one-point form, and what a writer
+    // thread uses for a whole block: the axis and its scale are read once,
+    // not per point). Points outside the curve are skipped.
+    void set_y(int first, const double* values, int count, bool update);
     // count points at x = i * dx with the given y values.
     void set_y(const double* y, int count, double dx);
     template <class It>
@@ -85,6 +93,9 @@ protected:
 
     // Recomputes every paint point from the points and the axes' scales.
     void rebuild_paint_points();
+    // Where painting reads the paint y of point i: the paint points on a
+    // logarithmic vertical axis, else the points themselves.
+    const QPointF* paint_y_points() const;
     // Rebuilds the paint points when an axis changed its scale since.
     void follow_scales();
     void changed(bool update);
