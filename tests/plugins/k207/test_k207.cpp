@@ -100,9 +100,11 @@ struct stereo_k207
     }
     ~stereo_k207()
     {
-        for (const auto& line : pactl({"list", "short", "modules"}).split(QLatin1Char('\n')))
-            if (line.contains(QLatin1String("=varn_k207_stereo")) || line.contains(QLatin1String("=varn_k207_null")))
-                pactl({"unload-module", line.section(QLatin1Char('\t'), 0, 0)});
+        // The remapped source first: it goes with its master otherwise.
+        for (const char* name : {"source_name=varn_k207_stereo", "sink_name=varn_k207_null"})
+            for (const auto& line : pactl({"list", "short", "modules"}).split(QLatin1Char('\n')))
+                if (line.contains(QLatin1String(name)))
+                    pactl({"unload-module", line.section(QLatin1Char('\t'), 0, 0)});
         plug_k207(true);
     }
 };
