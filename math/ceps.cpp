@@ -2,6 +2,7 @@
 
 #include "core/analog_data.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 
 #include <fftw3.h>
 
@@ -13,7 +14,7 @@ namespace varn::math {
 
 ceps::ceps(varn::analog_data* source)
     : QObject(source)
-    , _source(source)
+    , spectrum_object(source, 1)
 {
     const device_lock lock(source);
     _engine = new fft(source);
@@ -67,7 +68,7 @@ double ceps::time() const
 
 void ceps::set_time(double t)
 {
-    if (!(std::abs(t - _time) > 1e-9))
+    if (!differs(t, _time))
         return;
     _time = t;
     _engine->set_resolution(1.0 / t);
@@ -79,7 +80,7 @@ void ceps::init()
         const device_lock lock(_source);
         cleanup();
         _L = size_t(std::max(_engine->size(), 0));
-        assign(_L, 0.0);
+        rebuild(_L);
         _log_spectrum.assign(_L, {});
     }
     Q_EMIT initialized();
@@ -89,19 +90,16 @@ void ceps::cleanup()
 {
     const device_lock lock(_source);
     std::vector<std::complex<double>>().swap(_log_spectrum);
-    std::vector<double>().swap(*this);
+    release();
 }
 
 void ceps::data_changed()
 {
-    if (!_enabled)
-        return;
-    {
-        const device_lock lock(_source);
-        before_updating();
-        calculate();
-        after_updating();
-    }
+    update_frame();
+}
+
+void ceps::announce_changed()
+{
     Q_EMIT changed();
 }
 
@@ -113,10 +111,10 @@ void ceps::calculate()
         return;
     double peak = 0.0;
     for (size_t k = 0; k < n; ++k)
-        peak = std::max(peak, std::abs(x[k]));
-    const double floor = std::max(peak * floor_ratio, std::numeric_limits<double>::min()) / double(_L);
+        peak = std::max(peak, _engine->line_amplitude(k));
+    const double floor = std::max(peak * floor_ratio, std::numeric_limits<double>::min());
     for (size_t k = 0; k < n; ++k)
-        _log_spectrum[k] = {std::log(std::max(std::abs(x[k]) / double(_L), floor)), 0.0};
+        _log_spectrum[k] = {std::log(std::max(_engine->line_amplitude(k), floor)), 0.0};
     const fftw_plan plan = fftw_plan_dft_c2r_1d(int(_L), reinterpret_cast<fftw_complex*>(_log_spectrum.data()), data(),
                                                 FFTW_ESTIMATE);
     fftw_execute(plan);

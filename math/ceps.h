@@ -1,6 +1,7 @@
 #pragma once
 
 #include "math/fft.h"
+#include "math/spectrum_object.h"
 
 #include <QtCore/QObject>
 
@@ -17,7 +18,7 @@ namespace varn::math {
 // Real cepstrum of one channel, one per frame of its engine: the inverse
 // transform of the log amplitude spectrum. Value n lies at quefrency
 // n / (size() · resolution) seconds.
-class VARN_MATH_EXPORT ceps : public QObject, public std::vector<double>
+class VARN_MATH_EXPORT ceps : public QObject, public spectrum_object<double>
 {
     Q_OBJECT
     Q_PROPERTY(double time READ time WRITE set_time NOTIFY time_changed)
@@ -53,24 +54,25 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void init();
-    void stop_acq() { _enabled = false; }
+    void stop_acq() { stop(); }
 
 protected:
-    virtual void calculate();
-    virtual void before_updating() {}
-    virtual void after_updating() {}
+    void calculate() override;
+    void before_updating() override {}
+    void after_updating() override {}
 
 private Q_SLOTS:
     virtual void data_changed();
     virtual void set_rate(double) {}
 
 private:
+    // One cepstrum per frame: nothing to average, no filling to report.
+    void form_average() override {}
+    void announce_changed() override;
     void cleanup();
 
     fft* _engine = nullptr;
-    std::atomic<bool> _enabled{true};
     double _time = 0.0;
-    varn::analog_data* _source = nullptr;
     std::vector<std::complex<double>> _log_spectrum;
     size_t _L = 0;
 };

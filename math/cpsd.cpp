@@ -10,7 +10,7 @@ namespace varn::math {
 
 cpsd::cpsd(varn::analog_data* first, varn::analog_data* second)
     : QObject(first)
-    , _source(first)
+    , spectrum_object(first, 8)
     , _owns_engines(true)
 {
     const device_lock lock(first);
@@ -23,9 +23,9 @@ cpsd::cpsd(varn::analog_data* first, varn::analog_data* second)
 
 cpsd::cpsd(fft* first, fft* second)
     : QObject(first ? first->ad() : nullptr)
+    , spectrum_object(first ? first->ad() : nullptr, 8)
     , _engine0(first)
     , _engine1(second)
-    , _source(first ? first->ad() : nullptr)
 {
     init();
     connect_engines();
@@ -50,7 +50,7 @@ void cpsd::connect_engines()
     // Direct, as in `psd`: the pairing counts each frame as it comes. On the
     // delivery thread sender() is not set, so each engine names itself.
     each_engine([this](fft* e) {
-        connect(e, &fft::changed, this, [this, e] { frame_arrived(e); }, Qt::DirectConnection);
+        connect(e, &fft::changed, this, [this, e] { update_frame(e); }, Qt::DirectConnection);
     });
     if (_engine1)
         connect(_engine1, &fft::initialized, this, &cpsd::init);
@@ -107,19 +107,15 @@ void cpsd::set_window(fft::windows w)
 
 void cpsd::set_average(int n)
 {
-    if (n == _average || n < 1)
+    if (!accept_average(n))
         return;
-    {
-        const device_lock lock(_source);
-        _average = n;
-    }
     init();
     Q_EMIT average_changed();
 }
 
 double cpsd::acq_time() const
 {
-    return _engine0 ? _engine0->acq_time() * _average : 0.0;
+    return _engine0 ? _engine0->acq_time() * average() : 0.0;
 }
 
 void cpsd::init()
@@ -132,9 +128,7 @@ void cpsd::init()
         _L = 0;
         each_engine([this](fft* e) { _L = std::max(_L, size_t(std::max(e->size(), 0))); });
         _window_power = window_power(_engine0);
-        _ring.build(_average, _L);
-        _out = &_ring.output(*this);
-        assign(_L, {});
+        rebuild(_L);
         _frames0 = _frames1 = 0;
     }
     Q_EMIT initialized();
@@ -144,36 +138,37 @@ void cpsd::init()
 void cpsd::cleanup()
 {
     const device_lock lock(_source);
-    _ring.release();
-    _out = nullptr;
-    clear();
+    release();
 }
 
 void cpsd::data_changed()
 {
-    frame_arrived(sender());
+    update_frame(sender());
 }
 
-void cpsd::frame_arrived(const QObject* from)
+bool cpsd::frame_ready(const QObject* producer)
 {
-    if (!_enabled || !_engine0 || !_engine1)
-        return;
-    {
-        const device_lock lock(_source);
-        if (from == _engine0)
-            ++_frames0;
-        else if (from == _engine1)
-            ++_frames1;
-        if (_ring.empty() || _frames0 != _frames1 || _engine0->samples() != _engine1->samples())
-            return;
-        before_updating();
-        _out = &_ring.output(*this);
-        calculate();
-        full_ring_mean(_ring, *this);
-        _acquired = _ring.advance();
-        Q_EMIT acquired(_acquired);
-        after_updating();
-    }
+    if (!_engine0 || !_engine1)
+        return false;
+    if (producer == _engine0)
+        ++_frames0;
+    else if (producer == _engine1)
+        ++_frames1;
+    return _frames0 == _frames1 && _engine0->samples() == _engine1->samples();
+}
+
+void cpsd::form_average()
+{
+    full_ring_mean(_ring, *this);
+}
+
+void cpsd::announce_acquired(double percent)
+{
+    Q_EMIT acquired(percent);
+}
+
+void cpsd::announce_changed()
+{
     Q_EMIT changed();
 }
 
@@ -184,10 +179,9 @@ void cpsd::calculate()
     // Engines of different geometry are bounded by the shorter result.
     const size_t n = std::min({_L, size_t(std::max(_engine0->size(), 0)), x.size(), y.size(), _out->size()});
     const double scale = density_scale(_engine0, _window_power);
+    const size_t m = _engine0->transform_length();
     for (size_t k = 0; k < n; ++k)
-        (*_out)[k] = std::conj(x[k]) * y[k] * scale;
-    if (n > 0)
-        (*_out)[0] /= 2.0;
+        (*_out)[k] = std::conj(x[k]) * y[k] * (fft::spectrum_end(k, m) ? 0.5 * scale : scale);
     _cnt = _engine0->samples();
 }
 

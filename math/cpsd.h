@@ -1,7 +1,7 @@
 #pragma once
 
 #include "math/fft.h"
-#include "math/spectrum_ring.h"
+#include "math/spectrum_object.h"
 
 #include <QtCore/QObject>
 
@@ -18,7 +18,7 @@ namespace varn::math {
 // One-sided cross power spectral density conj(X)·Y of two channels, one
 // engine each, averaged like `psd`. A frame counts only when both engines
 // have taken the same number of samples and computed as many frames.
-class VARN_MATH_EXPORT cpsd : public QObject, public std::vector<std::complex<double>>
+class VARN_MATH_EXPORT cpsd : public QObject, public spectrum_object<std::complex<double>>
 {
     Q_OBJECT
     Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
@@ -42,11 +42,11 @@ public:
     fft::windows window() const;
     void set_window(fft::windows w);
     varn::analog_data* ad() const { return _source; }
-    int average() const { return _average; }
+    int average() const { return average_count(); }
     void set_average(int n);
     double acq_time() const;
-    double acq() const { return _acquired; }
-    size_t cnt() const { return _cnt; }
+    double acq() const { return acquired_percent(); }
+    size_t cnt() const { return _cnt.load(); }
 
 Q_SIGNALS:
     void frequency_changed();
@@ -64,17 +64,20 @@ Q_SIGNALS:
 public Q_SLOTS:
     void data_changed();
     void init();
-    void stop_acq() { _enabled = false; }
+    void stop_acq() { stop(); }
 
 protected:
-    virtual void calculate();
-    virtual void before_updating() {}
-    virtual void after_updating() {}
+    void calculate() override;
+    void before_updating() override {}
+    void after_updating() override {}
 
 private:
-    void connect_engines();
     // A frame from one engine (or neither): counted, then paired.
-    void frame_arrived(const QObject* from);
+    bool frame_ready(const QObject* producer) override;
+    void form_average() override;
+    void announce_acquired(double percent) override;
+    void announce_changed() override;
+    void connect_engines();
     void cleanup();
     template <class F>
     void each_engine(F&& f) const
@@ -86,16 +89,11 @@ private:
 
     fft* _engine0 = nullptr;
     fft* _engine1 = nullptr;
-    std::atomic<bool> _enabled{true};
-    int _average = 8;
-    double _acquired = 0.0;
-    varn::analog_data* _source = nullptr;
-    spectrum_ring<std::complex<double>> _ring;
-    std::vector<std::complex<double>>* _out = nullptr;
     size_t _L = 0;
     bool _owns_engines = false;
     double _window_power = 1.0;
-    size_t _cnt = 0;
+    // Written by each frame on the delivering thread.
+    std::atomic<size_t> _cnt{0};
     // Frames received from each engine since the last init: a block of
     // several frames reaches the engines one after the other, so equal
     // sample counts alone would pair the first engine's last frame with each

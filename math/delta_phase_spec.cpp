@@ -2,6 +2,7 @@
 
 #include "core/analog_data.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 #include "math/spec.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ void delta_phase_spec::set_band(double f)
 
 void delta_phase_spec::set_frequency(double f)
 {
-    if (!both() || !(std::abs(f - _frequency) > 1e-9 && f > 0.0 && f < _a->frequency()))
+    if (!both() || !(differs(f, _frequency) && f > 0.0 && f < _a->frequency()))
         return;
     _frequency = f;
     if (_max_frequency == 0.0)
@@ -54,7 +55,7 @@ void delta_phase_spec::set_frequency(double f)
 
 void delta_phase_spec::set_max_frequency(double f)
 {
-    if (!both() || !(std::abs(f - _max_frequency) > 1e-9 && f >= 0.0))
+    if (!both() || !(differs(f, _max_frequency) && f >= 0.0))
         return;
     _max_frequency = f;
     set_band(f == 0.0 ? 2.0 * _frequency : f);

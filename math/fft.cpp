@@ -3,8 +3,11 @@
 #include "core/device.h"
 #include "core/make_child.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 #include "math/filter_iir.h"
 #include "math/fftw/plan.h"
+
+#include "iir/design.h"
 
 #include <QtCore/QDebug>
 
@@ -17,6 +20,25 @@ namespace varn::math {
 namespace {
 
 constexpr double default_frequency = 200.0;
+
+// The pre-filter keeps the band flat within this ripple up to nine tenths of
+// it, and attenuates by at least stop_db whatever the decimation could fold
+// onto a displayed line.
+constexpr double prefilter_ripple_db = 0.01;
+constexpr double prefilter_stop_db = 75.0;
+constexpr int prefilter_max_order = 16;
+
+// x rounded down, or up, to a whole number where the geometry makes it one:
+// a quotient that lands a hair below or above must not lose or gain a sample.
+size_t floor_whole(double x)
+{
+    return size_t(std::floor(x * (1.0 + 1e-12)));
+}
+
+size_t ceil_whole(double x)
+{
+    return size_t(std::ceil(x * (1.0 - 1e-12)));
+}
 
 } // namespace
 
@@ -72,6 +94,23 @@ size_t fft::size_all() const
     return size_t((_zero_padding + 1.0) * double(_bins));
 }
 
+size_t fft::transform_length() const
+{
+    return size_t((_zero_padding + 1.0) * double(_N));
+}
+
+double fft::amplitude(std::complex<double> x, size_t k, size_t n, size_t m)
+{
+    if (n == 0)
+        return 0.0;
+    return std::abs(x) * (spectrum_end(k, m) ? 1.0 : 2.0) / double(n);
+}
+
+double fft::line_amplitude(size_t k) const
+{
+    return amplitude((*this)[k], k, _N, transform_length());
+}
+
 double fft::acq_time() const
 {
     const double r = rate();
@@ -89,7 +128,7 @@ void fft::set_frequency(double f)
         const device_lock lock(_device);
         const double half = rate() / 2.0;
         const double value = std::min(f, half);
-        if (!(std::abs(_frequency - value) > 1e-9 && value <= half && value > 0.0))
+        if (!(differs(_frequency, value) && value <= half && value > 0.0))
             return;
         _frequency = value;
         _factor = uint32_t(half / _frequency);
@@ -108,7 +147,7 @@ void fft::set_resolution(double r)
 {
     {
         const device_lock lock(_device);
-        if (!(std::abs(_resolution - r) > 1e-9 && r < _half_decimated_rate && r > 0.0 && r >= rate() / max_frame))
+        if (!(differs(_resolution, r) && r < _half_decimated_rate && r > 0.0 && r >= rate() / max_frame))
             return;
         _resolution = _decimated_rate / std::trunc(_decimated_rate / r);
         _lines = int(std::round(_frequency / _resolution));
@@ -155,7 +194,7 @@ void fft::set_window(windows w)
 void fft::set_zero_padding_coef(double c)
 {
     // A negative coefficient would shorten the transform below a frame.
-    if (!(std::abs(c - _zero_padding) > 1e-9) || !(c >= 0.0))
+    if (!differs(c, _zero_padding) || !(c >= 0.0))
         return;
     const device_lock lock(_device);
     _zero_padding = c;
@@ -190,10 +229,10 @@ double fft::window_value(windows w, size_t l, size_t n)
     constexpr double pi = std::numbers::pi;
     const double x = double(l) / double(n);
     switch (w) {
-    case rectangular: return 1.051;
+    case rectangular: return 1.0;
     case cosine: return 1.626 * std::sin(pi * x);
     case hann: return 2.07 * (0.5 - 0.5 * cos(2 * pi * x));
-    case bartlett_hann: return 1.669 * (0.62 - 0.48 * std::abs(x - 0.5) - 0.38 * cos(2 * pi * x));
+    case bartlett_hann: return 2.07 * (0.62 - 0.48 * std::abs(x - 0.5) - 0.38 * cos(2 * pi * x));
     case hamming: return 1.918 * (0.54 - 0.46 * cos(2 * pi * x));
     case blackman: return 2.464 * (0.42 - 0.5 * cos(2 * pi * x) + 0.08 * cos(4 * pi * x));
     case blackman_harris:
@@ -226,9 +265,9 @@ void fft::init()
             if (_resolution > _half_decimated_rate)
                 _resolution = _half_decimated_rate;
             _resolution = std::max(_resolution, r / max_frame);
-            _F = size_t(r / _resolution);
+            _F = floor_whole(r / _resolution);
             _decimated_rate = r / _factor;
-            _N = size_t(std::ceil(_decimated_rate / _resolution));
+            _N = ceil_whole(_decimated_rate / _resolution);
             _bins = _N / 2 + 1;
             _size = int(std::min<size_t>(size_t(_lines) < _bins ? size_t(_lines) + 1 : size_t(_lines), _bins));
             _fill = 0;
@@ -237,22 +276,47 @@ void fft::init()
             _window_buffer.resize(_N);
             for (size_t l = 0; l < _N; ++l)
                 _window_buffer[l] = window_value(_window, l, _N);
-            const auto n = size_t((_zero_padding + 1.0) * double(_N));
+            const size_t n = transform_length();
             _input.assign(n, 0.0);
             assign(std::max(size_all(), n / 2 + 1), std::complex<double>());
-            if (_filter) {
-                _filter->reset();
-                _filter->set_kind(filter_iir::elliptic);
-                _filter->set_type(filter_iir::lowpass);
-                _filter->set_order(10);
-                _filter->set_frequency(_size * _resolution);
-                _filter->set_ripple(0.0);
-                _filter->set_slope(1.0);
-            }
+            if (_filter)
+                tune_prefilter();
             _samples = 0;
         }
     }
     Q_EMIT initialized();
+}
+
+void fft::tune_prefilter()
+{
+    // Flat to nine tenths of the band. Decimation folds onto the displayed
+    // lines (up to `top`) only what lies at decimated rate − top or above;
+    // from there, and from a tenth above the band (whose leakage would reach
+    // the top lines), the filter attenuates by the stop-band figure at
+    // least. When that edge lies beyond Nyquist nothing can fold or leak in,
+    // and the filter passes the signal unchanged.
+    const double r = rate();
+    const double top = double(_size - 1) * _resolution;
+    const double pass = 0.9 * _frequency;
+    const double stop = std::min(1.1 * _frequency, _decimated_rate - top);
+    _filter->reset();
+    _filter->set_kind(filter_iir::elliptic);
+    _filter->set_type(filter_iir::lowpass);
+    if (stop >= 0.5 * r || !(stop > pass)) {
+        _filter->set_frequency(0.5 * r);
+        return;
+    }
+    // The kit places the stop-band edge at (1 + 2^-slope) times the pass-band
+    // edge, both prewarped.
+    constexpr double pi = std::numbers::pi;
+    const double slope = -std::log2(std::tan(pi * stop / r) / std::tan(pi * pass / r) - 1.0);
+    int order = 2;
+    while (order < prefilter_max_order && iir::elliptic_stop_db(order, prefilter_ripple_db, slope) < prefilter_stop_db)
+        ++order;
+    _filter->set_order(order);
+    _filter->set_ripple(prefilter_ripple_db);
+    _filter->set_slope(slope);
+    _filter->set_frequency(pass);
 }
 
 void fft::cleanup()

@@ -29,6 +29,10 @@ class plan;
 // full frame. The vector holds the unnormalised transform of the last frame;
 // line k lies at k · resolution() Hz (without zero padding).
 //
+// The low-pass is flat to nine tenths of the band and keeps whatever the
+// decimation would fold onto a displayed line at least 75 dB down; the top
+// tenth of the band rolls off.
+//
 // Nothing is built while the source has no rate: blocks are then ignored.
 class VARN_MATH_EXPORT fft : public QObject, public std::vector<std::complex<double>>
 {
@@ -72,6 +76,8 @@ public:
     size_t samples() const { return _samples.load(); }
     int size() const { return _size; }
     size_t size_all() const;
+    // Length of the transform: the frame and its zero padding.
+    size_t transform_length() const;
     double acq_time() const;
     varn::analog_data* ad() const;
     const std::vector<double>* window_data() const;
@@ -80,8 +86,21 @@ public:
     size_t frame_length() const { return _N; }
 
     // The value of window `w` at sample l of a frame of n, with the
-    // window's amplitude factor.
+    // window's amplitude factor: an on-bin sine reads its amplitude with the
+    // rectangular window and 1.035 times it with the others (half_rect
+    // aside).
     static double window_value(windows w, size_t l, size_t n);
+
+    // Line k of a one-sided spectrum as an amplitude: |x| over half the
+    // frame length n; the two ends (line 0, and line m / 2 of an even
+    // transform of length m) over the whole of it. Every line then reads the
+    // amplitude of its component, whatever the band.
+    static double amplitude(std::complex<double> x, size_t k, size_t n, size_t m);
+    // Whether line k is one of the two ends of the one-sided spectrum of a
+    // transform of length m, which stand for one line each, not two.
+    static bool spectrum_end(size_t k, size_t m) { return k == 0 || (m % 2 == 0 && 2 * k == m); }
+    // The same for line k of the result.
+    double line_amplitude(size_t k) const;
 
     void init();
 
@@ -111,6 +130,8 @@ private:
     void calc();
     void cleanup();
     void decimate();
+    // Designs the pre-filter for the current geometry.
+    void tune_prefilter();
 
     filter_iir* _filter = nullptr;
     std::atomic<size_t> _samples{0};

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/settings_description.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 
 #include "iir/filter.h"
 
@@ -112,7 +113,7 @@ void filter_iir::rebuild(bool renew)
 
 bool filter_iir::update(std::atomic<double>& field, double value)
 {
-    if (!std::isfinite(value) || std::abs(value - field.load()) <= 1e-9)
+    if (!std::isfinite(value) || !differs(value, field.load()))
         return false;
     field.store(value);
     rebuild(false);

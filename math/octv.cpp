@@ -2,6 +2,7 @@
 
 #include "core/analog_data.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 #include "math/mathFunctions.h"
 #include "math/spec.h"
 
@@ -33,7 +34,7 @@ octv::~octv()
 
 void octv::set_minimum(double x)
 {
-    if (!(std::abs(x - _minimum) > 1e-9 && x > 0.1))
+    if (!(differs(x, _minimum) && x > 0.1))
         return;
     _minimum = x;
     init();
@@ -43,7 +44,7 @@ void octv::set_maximum(double x)
 {
     if (_source)
         x = std::min(x, _source->get_rate());
-    if (!(std::abs(x - _maximum) > 1e-9 && x >= 1.0))
+    if (!(differs(x, _maximum) && x >= 1.0))
         return;
     _maximum = x;
     init();

@@ -29,7 +29,7 @@ double density_scale(const fft* engine, double window_power)
 
 psd::psd(varn::analog_data* source)
     : QObject(source)
-    , _source(source)
+    , spectrum_object(source, 8)
     , _owns_engine(true)
 {
     const device_lock lock(source);
@@ -41,8 +41,8 @@ psd::psd(varn::analog_data* source)
 
 psd::psd(fft* engine)
     : QObject(engine ? engine->ad() : nullptr)
+    , spectrum_object(engine ? engine->ad() : nullptr, 8)
     , _engine(engine)
-    , _source(engine ? engine->ad() : nullptr)
 {
     init();
     if (_engine)
@@ -128,19 +128,15 @@ size_t psd::samples() const
 
 void psd::set_average(int n)
 {
-    if (n == _average || n < 1)
+    if (!accept_average(n))
         return;
-    {
-        const device_lock lock(_source);
-        _average = n;
-    }
     init();
     Q_EMIT average_changed();
 }
 
 double psd::acq_time() const
 {
-    return _engine ? _engine->acq_time() * _average : 0.0;
+    return _engine ? _engine->acq_time() * average() : 0.0;
 }
 
 void psd::init()
@@ -152,9 +148,7 @@ void psd::init()
         cleanup();
         _L = size_t(std::max(_engine->size(), 0));
         _window_power = window_power(_engine);
-        _ring.build(_average, _L);
-        _out = &_ring.output(*this);
-        assign(_L, 0.0);
+        rebuild(_L);
     }
     Q_EMIT initialized();
     Q_EMIT acq_time_changed();
@@ -163,27 +157,31 @@ void psd::init()
 void psd::cleanup()
 {
     const device_lock lock(_source);
-    _ring.release();
-    _out = nullptr;
-    clear();
+    release();
 }
 
 void psd::data_changed()
 {
-    if (!_enabled)
-        return;
-    {
-        const device_lock lock(_source);
-        if (_ring.empty() || !_engine)
-            return;
-        before_updating();
-        _out = &_ring.output(*this);
-        calculate();
-        full_ring_mean(_ring, *this);
-        _acquired = _ring.advance();
-        Q_EMIT acquired(_acquired);
-        after_updating();
-    }
+    update_frame();
+}
+
+bool psd::frame_ready(const QObject*)
+{
+    return _engine != nullptr;
+}
+
+void psd::form_average()
+{
+    full_ring_mean(_ring, *this);
+}
+
+void psd::announce_acquired(double percent)
+{
+    Q_EMIT acquired(percent);
+}
+
+void psd::announce_changed()
+{
     Q_EMIT changed();
 }
 
@@ -192,10 +190,9 @@ void psd::calculate()
     const std::vector<std::complex<double>>& x = *_engine;
     const size_t n = std::min({_L, size_t(std::max(_engine->size(), 0)), x.size(), _out->size()});
     const double scale = density_scale(_engine, _window_power);
+    const size_t m = _engine->transform_length();
     for (size_t k = 0; k < n; ++k)
-        (*_out)[k] = scale * std::norm(x[k]);
-    if (n > 0)
-        (*_out)[0] *= 0.5;
+        (*_out)[k] = scale * std::norm(x[k]) * (fft::spectrum_end(k, m) ? 0.5 : 1.0);
     _cnt = _engine->samples();
 }
 

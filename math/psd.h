@@ -1,7 +1,7 @@
 #pragma once
 
 #include "math/fft.h"
-#include "math/spectrum_ring.h"
+#include "math/spectrum_object.h"
 
 #include <QtCore/QObject>
 
@@ -16,7 +16,7 @@ namespace varn::math {
 
 // One-sided power spectral density of one engine's frames, in unit² per Hz,
 // averaged over the last `average` frames once that many have arrived.
-class VARN_MATH_EXPORT psd : public QObject, public std::vector<double>
+class VARN_MATH_EXPORT psd : public QObject, public spectrum_object<double>
 {
     Q_OBJECT
     Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
@@ -43,11 +43,11 @@ public:
     void set_window(fft::windows w);
     size_t samples() const;
     varn::analog_data* ad() const { return _source; }
-    int average() const { return _average; }
+    int average() const { return average_count(); }
     void set_average(int n);
     double acq_time() const;
-    double acq() const { return _acquired; }
-    size_t cnt() const { return _cnt; }
+    double acq() const { return acquired_percent(); }
+    size_t cnt() const { return _cnt.load(); }
 
 Q_SIGNALS:
     void frequency_changed();
@@ -65,35 +65,35 @@ Q_SIGNALS:
 public Q_SLOTS:
     void data_changed();
     void init();
-    void stop_acq() { _enabled = false; }
+    void stop_acq() { stop(); }
 
 protected:
-    virtual void calculate();
-    virtual void before_updating() {}
-    virtual void after_updating() {}
+    void calculate() override;
+    void before_updating() override {}
+    void after_updating() override {}
 
 private:
+    bool frame_ready(const QObject* producer) override;
+    void form_average() override;
+    void announce_acquired(double percent) override;
+    void announce_changed() override;
     void connect_engine();
     void cleanup();
 
     fft* _engine = nullptr;
-    std::atomic<bool> _enabled{true};
-    int _average = 8;
-    double _acquired = 0.0;
-    varn::analog_data* _source = nullptr;
-    spectrum_ring<double> _ring;
-    std::vector<double>* _out = nullptr;
     size_t _L = 0;
     bool _owns_engine = false;
     double _window_power = 1.0;
-    size_t _cnt = 0;
+    // Written by each frame on the delivering thread.
+    std::atomic<size_t> _cnt{0};
 };
 
 // Mean square of an engine's window (1 without one): the power a density
 // is divided by.
 double window_power(const fft* engine);
-// 2 / (N · fs · window power): the factor that turns |X|² into a one-sided
-// density; 0 while the engine has no geometry.
+// 2 / (N · fs · window power): the factor that turns X*·Y of a line into a
+// one-sided density; 0 while the engine has no geometry. The two ends of the
+// spectrum (fft::spectrum_end) take half of it.
 double density_scale(const fft* engine, double window_power);
 
 } // namespace varn::math

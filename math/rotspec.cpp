@@ -2,6 +2,7 @@
 
 #include "core/analog_data.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace varn::math {
 
 rotspec::rotspec(varn::analog_data* source)
     : QObject(source)
-    , _source(source)
+    , spectrum_object(source, 1)
 {
     const device_lock lock(source);
     _engine = new fft(source);
@@ -56,19 +57,15 @@ void rotspec::set_rate(double value)
 
 void rotspec::set_average(int n)
 {
-    if (n == _average || n <= 0)
+    if (!accept_average(n))
         return;
-    {
-        const device_lock lock(_source);
-        _average = n;
-    }
     init();
     Q_EMIT average_changed();
 }
 
 void rotspec::set_threshold(double t)
 {
-    if (!(std::abs(t - _threshold.load()) > 1e-9))
+    if (!differs(t, _threshold.load()))
         return;
     _threshold = t;
     Q_EMIT threshold_changed();
@@ -76,7 +73,7 @@ void rotspec::set_threshold(double t)
 
 void rotspec::set_search_freq(double f)
 {
-    if (!(std::abs(f - _search_freq) > 1e-9 && f <= _engine->frequency()))
+    if (!(differs(f, _search_freq.load()) && f <= _engine->frequency()))
         return;
     {
         const device_lock lock(_source);
@@ -105,7 +102,7 @@ void rotspec::set_search_type(search_types t)
         return;
     _search_type = t;
     if (t == manual) {
-        set_freq_idx(size_t(std::trunc(_search_freq) / _engine->resolution()));
+        set_freq_idx(size_t(std::trunc(_search_freq.load()) / _engine->resolution()));
     } else {
         const size_t s = engine_size();
         if (s != _order_max && s != 0) {
@@ -148,19 +145,17 @@ void rotspec::init()
     {
         const device_lock lock(_source);
         cleanup();
-        if (_search_freq > _engine->frequency()) {
+        if (_search_freq.load() > _engine->frequency()) {
             _search_freq = _engine->frequency();
             clipped = true;
         }
         const size_t s = engine_size();
         const double r = _engine->resolution();
-        _rotation_line = s == 0 || r <= 0.0 ? 0 : std::min(size_t(std::max(_search_freq / r, 0.0)), s - 1);
+        _rotation_line = s == 0 || r <= 0.0 ? 0 : std::min(size_t(std::max(_search_freq.load() / r, 0.0)), s - 1);
         _M = std::min(_rotation_line * _order_max, s);
         if (_M == 0)
             _M = 1;
-        _ring.build(_average, _M);
-        assign(_M, line());
-        _out = &_ring.output(*this);
+        rebuild(_M);
         _amplitudes.assign(s, 0.0);
         _range_first = 0;
         _range_end = std::min(_M, _amplitudes.size());
@@ -174,31 +169,25 @@ void rotspec::init()
 void rotspec::cleanup()
 {
     const device_lock lock(_source);
-    _ring.release();
-    _out = nullptr;
-    clear();
+    release();
 }
 
 void rotspec::data_changed()
 {
-    if (!_enabled)
-        return;
-    {
-        const device_lock lock(_source);
-        if (_ring.empty())
-            return;
-        before_updating();
-        _out = &_ring.output(*this);
-        calculate();
-        average_lines();
-        _acquired = _ring.advance();
-        Q_EMIT acquired(_acquired);
-        after_updating();
-    }
+    update_frame();
+}
+
+void rotspec::announce_acquired(double percent)
+{
+    Q_EMIT acquired(percent);
+}
+
+void rotspec::announce_changed()
+{
     Q_EMIT changed();
 }
 
-void rotspec::average_lines()
+void rotspec::form_average()
 {
     if (_ring.slot_count() < 2)
         return;
@@ -221,7 +210,7 @@ void rotspec::calculate()
     const std::vector<std::complex<double>>& x = *_engine;
     const size_t s = std::min({engine_size(), x.size(), _amplitudes.size()});
     for (size_t k = 0; k < s; ++k)
-        _amplitudes[k] = std::abs(x[k]) / double(engine_size());
+        _amplitudes[k] = _engine->line_amplitude(k);
     switch (_search_type.load()) {
     case max: find_max_freq(); break;
     case first: find_first_freq(); break;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "math/engine_settings.h"
-#include "math/spectrum_ring.h"
+#include "math/spectrum_object.h"
 #include "math/units.h"
 
 #include <QtCore/QObject>
@@ -20,7 +20,7 @@ namespace varn::math {
 // degrees) of the lines 0 up to order_max times the rotation line. The
 // rotation line follows a search frequency set by hand, or is found in each
 // frame as the largest line or the first line reaching a threshold.
-class VARN_MATH_EXPORT rotspec : public QObject, public engine_settings, public std::vector<std::pair<double, double>>
+class VARN_MATH_EXPORT rotspec : public QObject, public engine_settings, public spectrum_object<std::pair<double, double>>
 {
     Q_OBJECT
     Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
@@ -52,11 +52,11 @@ public:
     double acq_time() const;
     varn::analog_data* ad() const { return _source; }
 
-    int average() const { return _average; }
+    int average() const { return average_count(); }
     void set_average(int n);
     double threshold() const { return _threshold.load(); }
     void set_threshold(double t);
-    double search_freq() const { return _search_freq; }
+    double search_freq() const { return _search_freq.load(); }
     void set_search_freq(double f);
     size_t order_max() const { return _order_max; }
     void set_order_max(size_t n);
@@ -86,42 +86,38 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void init();
-    void stop_acq() { _enabled = false; }
+    void stop_acq() { stop(); }
 
 protected:
-    virtual void calculate();
-    virtual void before_updating() {}
-    virtual void after_updating() {}
+    void calculate() override;
+    void before_updating() override {}
+    void after_updating() override {}
 
 private Q_SLOTS:
     virtual void data_changed();
     virtual void set_rate(double value);
 
 private:
-    using line = std::pair<double, double>;
+    // The mean of the slots so far: amplitudes as numbers, phases as unit
+    // phasors, so that -179° and 179° average to 180°, not 0°.
+    void form_average() override;
+    void announce_acquired(double percent) override;
+    void announce_changed() override;
     void cleanup();
     void set_freq_idx(size_t i);
     void find_max_freq();
     void find_first_freq();
     size_t engine_size() const;
-    // The mean of the slots so far: amplitudes as numbers, phases as unit
-    // phasors, so that -179° and 179° average to 180°, not 0°.
-    void average_lines();
 
-    std::atomic<bool> _enabled{true};
-    varn::analog_data* _source = nullptr;
-    spectrum_ring<line> _ring;
-    std::vector<line>* _out = nullptr;
     std::vector<double> _amplitudes;
     size_t _M = 1;
     std::atomic<double> _threshold{0.1};
     std::atomic<search_types> _search_type{manual};
     size_t _order_max = 0;
-    double _search_freq = 0.0;
+    // Moved on the delivering thread by the searches.
+    std::atomic<double> _search_freq{0.0};
     size_t _range_first = 0;
     size_t _range_end = 0;
-    int _average = 1;
-    double _acquired = 0.0;
     varn::units _unit = varn::units::unit;
     size_t _rotation_line = 0;
 };

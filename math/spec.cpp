@@ -13,7 +13,7 @@ namespace varn::math {
 
 spec::spec(types type, varn::analog_data* source)
     : QObject(source)
-    , _source(source)
+    , spectrum_object(source, 1)
     , _envelope_back(std::make_unique<fftw::plan>())
     , _envelope_forward(std::make_unique<fftw::plan>())
     , _type(type)
@@ -53,12 +53,8 @@ varn::analog_data* spec::ad() const
 
 void spec::set_average(int n)
 {
-    if (n == _average || n <= 0)
+    if (!accept_average(n))
         return;
-    {
-        const device_lock lock(_source);
-        _average = n;
-    }
     init();
     Q_EMIT average_changed();
 }
@@ -83,7 +79,7 @@ void spec::set_type(types t)
 
 double spec::acq_time() const
 {
-    return _engine->acq_time() * _average;
+    return _engine->acq_time() * average();
 }
 
 double spec::acq_time_buf() const
@@ -108,7 +104,7 @@ void spec::update_psd()
     _psd = nullptr;
     if (_type == psd) {
         _psd = new varn::math::psd(_engine);
-        _psd->set_average(_average);
+        _psd->set_average(average());
         _producer = connect(_psd, &varn::math::psd::changed, this, &spec::data_changed, Qt::DirectConnection);
     } else {
         _producer = connect(_engine, &fft::changed, this, &spec::data_changed, Qt::DirectConnection);
@@ -121,9 +117,7 @@ void spec::init()
         const device_lock lock(_source);
         cleanup();
         _L = size_t(std::max(_engine->size(), 0));
-        _ring.build(_average, _L);
-        _out = &_ring.output(*this);
-        assign(_L, 0.0);
+        rebuild(_L);
         if (_type == spen) {
             _A.assign(2 * _L, {});
             _B.assign(2 * _L, {});
@@ -138,32 +132,31 @@ void spec::init()
 void spec::cleanup()
 {
     const device_lock lock(_source);
-    _ring.release();
-    _out = nullptr;
+    release();
     for (auto v : {&_A, &_B, &_C})
         std::vector<std::complex<double>>().swap(*v);
     std::vector<double>().swap(_E);
     _envelope_back->reset();
     _envelope_forward->reset();
-    clear();
 }
 
 void spec::data_changed()
 {
-    if (!_enabled)
-        return;
-    {
-        const device_lock lock(_source);
-        if (_ring.empty())
-            return;
-        before_updating();
-        _out = &_ring.output(*this);
-        calculate();
-        running_mean(_ring, *this);
-        _acquired = _ring.advance();
-        Q_EMIT acquired(_acquired);
-        after_updating();
-    }
+    update_frame();
+}
+
+void spec::form_average()
+{
+    running_mean(_ring, *this);
+}
+
+void spec::announce_acquired(double percent)
+{
+    Q_EMIT acquired(percent);
+}
+
+void spec::announce_changed()
+{
     Q_EMIT changed();
 }
 
@@ -172,7 +165,7 @@ void spec::calculate()
     const std::vector<std::complex<double>>& x = *_engine;
     const size_t count = std::min({_L, x.size(), _out->size()});
     switch (_type) {
-    case ausp: calculate_ampl(x, *_out, count); break;
+    case ausp: calculate_ampl(x, *_out, count, _engine->frame_length(), _engine->transform_length()); break;
     case phase: calculate_phase(x, *_out, count); break;
     case spen: calculate_envelope(*_out); break;
     case psd:
@@ -183,12 +176,13 @@ void spec::calculate()
     }
 }
 
-void spec::calculate_ampl(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count) const
+void spec::calculate_ampl(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count, size_t n,
+                          size_t m) const
 {
     const auto u = _unit.load();
     const double reference = _source ? _source->reference() : 1.0;
     for (size_t k = 0; k < count; ++k) {
-        double a = std::abs(x[k]) / double(_L);
+        double a = fft::amplitude(x[k], k, n, m);
         if (u == varn::units::db)
             a = mathFunctions::dB(reference, a);
         else if (u == varn::units::rms)
@@ -205,27 +199,31 @@ void spec::calculate_phase(const std::vector<std::complex<double>>& x, std::vect
 
 void spec::calculate_envelope(std::vector<double>& out)
 {
-    // Analytic signal of the band (positive lines doubled, DC kept), its
-    // magnitude in time, and the amplitude spectrum of that magnitude.
+    // Analytic signal of the band (positive lines doubled, DC kept), twice
+    // the envelope over the first half of the frame's span; the amplitude
+    // spectrum of that half span, read over the whole transform, halves the
+    // doubling again.
     const std::vector<std::complex<double>>& x = *_engine;
     const size_t n2 = _A.size();
-    if (n2 == 0)
+    const double half = 0.5 * double(_engine->frame_length());
+    if (n2 == 0 || half == 0.0)
         return;
     std::fill(_A.begin(), _A.end(), std::complex<double>());
     std::copy_n(x.begin(), std::min(n2, x.size()), _A.begin());
     for (size_t k = 0; k < _L; ++k)
-        _A[k] = 2.0 * _A[k] / double(_L);
+        _A[k] = 2.0 * _A[k] / half;
     _A[0] /= 2.0;
     std::fill(_E.begin(), _E.end(), 0.0);
     _envelope_back->c2c_backward(n2, _A.data(), _B.data());
     for (size_t k = 0; k < _L; ++k)
         _E[k] = std::abs(_B[k]);
     _envelope_forward->r2c(n2, _E.data(), _C.data());
-    calculate_ampl(_C, out, std::min(_L, out.size()));
+    calculate_ampl(_C, out, std::min(_L, out.size()), n2, n2);
 }
 
 double spec::get_power_density(double f0, double f1)
 {
+    const device_lock lock(_source);
     if (size() < 2)
         return 0.0;
     const double r = _engine->resolution();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "math/engine_settings.h"
-#include "math/spectrum_ring.h"
+#include "math/spectrum_object.h"
 #include "math/units.h"
 
 #include <QtCore/QObject>
@@ -25,7 +25,7 @@ class plan;
 // The spectrum of views and scripts: amplitude, envelope, phase or power
 // spectral density of one channel, one value per line, averaged over the
 // last `average` spectra as they were converted to the unit.
-class VARN_MATH_EXPORT spec : public QObject, public engine_settings, public std::vector<double>
+class VARN_MATH_EXPORT spec : public QObject, public engine_settings, public spectrum_object<double>
 {
     Q_OBJECT
     Q_PROPERTY(double frequency READ frequency WRITE set_frequency NOTIFY frequency_changed)
@@ -53,7 +53,7 @@ public:
 
     varn::analog_data* ad() const;
 
-    int average() const { return _average; }
+    int average() const { return average_count(); }
     void set_average(int n);
     varn::units unit() const { return _unit.load(); }
     varn::units get_unit() const { return unit(); }
@@ -80,37 +80,37 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void init();
-    void stop_acq() { _enabled = false; }
+    void stop_acq() { stop(); }
     // Power in the band f0 .. f1 from the result: the sum of value² / f over
-    // the lines in it, line 0 left out.
+    // the lines in it, line 0 left out. Read under the channel lock, since a
+    // delivery writes the result.
     double get_power_density(double f0, double f1);
 
 protected:
-    virtual void calculate();
+    void calculate() override;
     // Called with the channel lock held, before the frame is computed and
     // after the average is formed; the result is final in the second.
-    virtual void before_updating() {}
-    virtual void after_updating() {}
+    void before_updating() override {}
+    void after_updating() override {}
 
 private Q_SLOTS:
     virtual void data_changed();
     virtual void set_rate(double value);
 
 private:
+    void form_average() override;
+    void announce_acquired(double percent) override;
+    void announce_changed() override;
     void update_psd();
     void cleanup();
-    // |x[k]| / lines in the unit, for the first `count` values.
-    void calculate_ampl(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count) const;
+    // The first `count` lines of the one-sided spectrum x of a transform of
+    // length m over a frame of n as amplitudes in the unit.
+    void calculate_ampl(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count, size_t n,
+                        size_t m) const;
     void calculate_phase(const std::vector<std::complex<double>>& x, std::vector<double>& out, size_t count) const;
     void calculate_envelope(std::vector<double>& out);
 
-    std::atomic<bool> _enabled{true};
-    int _average = 1;
     std::atomic<varn::units> _unit{varn::units::unit};
-    double _acquired = 0.0;
-    varn::analog_data* _source = nullptr;
-    spectrum_ring<double> _ring;
-    std::vector<double>* _out = nullptr;
     std::vector<std::complex<double>> _B;
     std::vector<std::complex<double>> _C;
     size_t _L = 0;

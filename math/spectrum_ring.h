@@ -14,7 +14,11 @@ class spectrum_ring
 public:
     void build(int average, size_t lines)
     {
-        _slots.assign(size_t(std::max(average, 1)), std::vector<T>(lines));
+        // A single slot is the result itself and needs no storage.
+        _slots.assign(size_t(std::max(average, 1)), std::vector<T>());
+        if (_slots.size() > 1)
+            for (auto& s : _slots)
+                s.assign(lines, T());
         _index = 0;
         _full = false;
     }

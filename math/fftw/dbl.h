@@ -33,7 +33,9 @@ class sngl;
 // the kind's update() then sees the two frames of one time span.
 //
 // Reconfiguration takes the device lock, so it never meets a delivery. The
-// object owns its engines. Built on sources of two devices (or of none) it is
+// object owns its engines. Its signals, like its engines', are emitted on the
+// delivering thread with the device lock and the output mutex held: every
+// consumer in the views connects to them queued. Built on sources of two devices (or of none) it is
 // invalid: it has no engines and its operations do nothing.
 class VARN_MATH_EXPORT dbl : public QObject, public std::vector<double>
 {

@@ -4,6 +4,7 @@
 #include "math/fftw/phase.h"
 
 #include <algorithm>
+#include <numbers>
 
 namespace varn::math::fftw {
 
@@ -27,7 +28,7 @@ void pfc::update()
     const auto& x = paired(0).result;
     const auto& y = paired(1).result;
     auto e = qobject_cast<phase*>(fft0());
-    const double period = e && e->view() == phase::deg ? 360.0 : 2.0 * 3.14159265358979323846;
+    const double period = e && e->view() == phase::deg ? 360.0 : 2.0 * std::numbers::pi;
     const int range = e ? e->range() : phase::zero_based;
     assign(x.size(), 0.0);
     const size_t n = std::min(x.size(), y.size());

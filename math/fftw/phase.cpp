@@ -3,12 +3,13 @@
 #include "core/settings_description.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace varn::math::fftw {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 constexpr double degrees_per_radian = 57.29577951308232;
 
 } // namespace

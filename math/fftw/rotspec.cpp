@@ -1,6 +1,7 @@
 #include "math/fftw/rotspec.h"
 
 #include "core/logger.h"
+#include "core/tolerance.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ double rotspec::resolution() const
 
 void rotspec::set_harm_freq(double f)
 {
-    if (!std::isfinite(f) || f <= 0.0 || std::abs(f - harm_freq()) <= 1e-9)
+    if (!std::isfinite(f) || f <= 0.0 || !differs(f, harm_freq()))
         return;
     _harm_freq.store(f);
     _order_resolution.store(sngl::resolution() / f);

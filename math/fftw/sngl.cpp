@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/make_child.h"
 #include "core/settings_description.h"
+#include "core/tolerance.h"
 #include "math/fftw/plan.h"
 #include "math/filter_iir.h"
 #include "math/resampler.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numbers>
 
 namespace varn::math::fftw {
 
@@ -23,15 +25,10 @@ alignas(64) std::complex<double> sngl::_out[sngl::max_frame_length];
 namespace {
 
 const QString log_tag = QStringLiteral("math");
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = std::numbers::pi;
 constexpr int window_count = 10;
 constexpr int exponential_window = 9;
 constexpr size_t default_frame_length = 1000;
-
-bool same(double a, double b)
-{
-    return std::abs(a - b) <= 1e-9;
-}
 
 // Window value at position i of n; `decay` is the end value of the
 // exponential window. Every value includes the window's amplitude
@@ -43,7 +40,7 @@ double window_value(int window, size_t i, size_t n, double decay)
     switch (window) {
     case 1: return std::sin(pi * x) * 1.626;
     case 2: return (0.5 - 0.5 * c1) * 2.07;
-    case 3: return (0.62 - 0.48 * std::abs(x - 0.5) - 0.38 * c1) * 1.669;
+    case 3: return (0.62 - 0.48 * std::abs(x - 0.5) - 0.38 * c1) * 2.07;
     case 4: return (0.54 - 0.46 * c1) * 1.918;
     case 5: return (0.42 - 0.5 * c1 + 0.08 * std::cos(4.0 * pi * x)) * 2.464;
     case 6:
@@ -223,7 +220,7 @@ void sngl::layout()
     const size_t r = size_t(std::clamp(ratio, 1.0, double(resampler::max_ratio)));
     _ratio.store(r);
     const double band = rate / double(r) * 0.5;
-    if (!same(band, _frequency.load())) {
+    if (differs(band, _frequency.load())) {
         _frequency.store(band);
         Q_EMIT freq_changed();
     }
@@ -237,7 +234,7 @@ void sngl::layout()
 
     bool new_layout = false;
     const double line = band / (double(n) * 0.5);
-    if (!same(res, line)) {
+    if (differs(res, line)) {
         _resolution.store(line);
         Q_EMIT res_changed();
         new_layout = true;

@@ -43,7 +43,10 @@ class plan;
 // shared output buffer. Every reconfiguration takes the device lock first and
 // the output mutex second, the order a delivery holds them in. Signals are
 // emitted with both held: directly connected receivers must not call an
-// operation that reconfigures the engine.
+// operation that reconfigures the engine. Every consumer in the views
+// connects to them queued (Qt::QueuedConnection), so that it runs on its own
+// thread with neither held and never stalls a delivery; only the engines'
+// own machinery (a two-channel engine pairing its frames) connects directly.
 //
 // An engine constructed on a source that may be delivering is built with
 // make_child (core/make_child.h), which holds the device lock until the kind's

@@ -1,6 +1,7 @@
 #include "math/instant/last_front.h"
 
 #include "core/analog_data.h"
+#include "core/tolerance.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ last_front::~last_front()
 
 void last_front::set_freq(double f)
 {
-    if (!(f > 0.0) || !(std::abs(f - _freq.load()) > 1e-9))
+    if (!(f > 0.0) || !differs(f, _freq.load()))
         return;
     _freq = f;
     value::set_time(1.1 / f);

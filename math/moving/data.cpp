@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/settings_description.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 #include "math/window_limits.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ void data::set_time(double seconds)
 {
     const double rate = get_rate();
     // With W and the rate both 0 the difference is not a number: no change.
-    if (!(std::abs(seconds - _w.load() / rate) > 1e-9))
+    if (!differs(seconds, _w.load() / rate))
         return;
     const auto w = seconds >= 0.0 ? window_samples(seconds, rate) : std::nullopt;
     if (!w || *w < 0)

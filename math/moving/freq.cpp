@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/settings_description.h"
+#include "core/tolerance.h"
 
 #include <cmath>
 #include <limits>
@@ -34,7 +35,7 @@ bool freq::automatic() const
 void freq::set_dc(double value)
 {
     // Also refuses a NaN; infinity against infinity is no change either.
-    if (!(std::abs(value - _dc.load()) > 1e-9))
+    if (!differs(value, _dc.load()))
         return;
     _dc = value;
     Q_EMIT dc_changed();

@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/settings_description.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ thresh::~thresh()
 
 void thresh::set_level(double value)
 {
-    if (!(std::abs(_level.load() - value) > 1e-9))
+    if (!differs(_level.load(), value))
         return;
     {
         device_lock lock(this);

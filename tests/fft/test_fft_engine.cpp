@@ -181,7 +181,7 @@ TEST(fft_engine, describes_its_parameters_and_takes_its_configuration_back)
 TEST(fft_engine, windows_carry_their_amplitude_correction)
 {
     const std::pair<int, double> windows[]{
-        {0, 1.0},           {1, 1.626 / 256 / std::tan(M_PI / 512)}, {2, 0.5 * 2.07}, {3, 0.5 * 1.669}, {4, 0.54 * 1.918},
+        {0, 1.0},           {1, 1.626 / 256 / std::tan(M_PI / 512)}, {2, 0.5 * 2.07}, {3, 0.5 * 2.07}, {4, 0.54 * 1.918},
         {5, 0.42 * 2.464},  {6, 0.359 * 2.883},    {7, 1.035},         {8, 0.5},
     };
     for (const auto& [w, mean] : windows) {

@@ -39,7 +39,8 @@ TEST(fft_engine, default_geometry_at_25600_hz)
     EXPECT_EQ(e.ad(), rig.input());
     ASSERT_NE(pre_filter(rig.input()), nullptr);
     EXPECT_EQ(pre_filter(rig.input())->kind(), varn::math::filter_iir::elliptic);
-    EXPECT_DOUBLE_EQ(pre_filter(rig.input())->frequency(), 210.0);
+    // Flat to nine tenths of the band.
+    EXPECT_DOUBLE_EQ(pre_filter(rig.input())->frequency(), 180.0);
     EXPECT_DOUBLE_EQ(e.acq_time(), 0.1);
 
     e.set_zero_padding_coef(1.0);
@@ -85,7 +86,7 @@ TEST(fft_engine, a_block_of_three_frames_gives_three_results_in_order)
     spectrum_rig rig(25600.0);
     fft e(rig.input());
     std::vector<double> amplitudes;
-    QObject::connect(&e, &fft::changed, [&] { amplitudes.push_back(std::abs(e[10]) / 20.0); });
+    QObject::connect(&e, &fft::changed, [&] { amplitudes.push_back(e.line_amplitude(10)); });
 
     // 100 Hz lies on line 10; the amplitude grows frame by frame.
     std::vector<double> block;
@@ -96,11 +97,10 @@ TEST(fft_engine, a_block_of_three_frames_gives_three_results_in_order)
     rig.deliver(block);
     ASSERT_EQ(amplitudes.size(), 3u);
     EXPECT_EQ(e.samples(), 3u * 2560);
-    // The rectangular window carries its factor 1.051; each step of the
-    // amplitude leaves a short transient of the pre-filter in its frame, the
-    // start from rest a longer one.
+    // Each step of the amplitude leaves a short transient of the pre-filter
+    // in its frame, the start from rest a longer one.
     for (size_t i = 1; i < 3; ++i)
-        EXPECT_NEAR(amplitudes[i] / double(i + 1), 1.051, 0.04) << i;
+        EXPECT_NEAR(amplitudes[i] / double(i + 1), 1.0, 0.04) << i;
     EXPECT_LT(amplitudes[0], amplitudes[1]);
 }
 

@@ -17,13 +17,12 @@ using varn::test::spectrum_rig;
 namespace {
 
 // Two frames of the default geometry (25600 Hz, lines of 10 Hz, N = 40)
-// holding tones on lines 1.. with amplitudes that read `lines` after the
-// rectangular window's factor.
+// holding tones on lines 1.. with the amplitudes `lines`.
 std::vector<double> tones_on_lines(const std::vector<double>& lines)
 {
     std::vector<double> x(2 * 2560, 0.0);
     for (size_t k = 1; k < lines.size(); ++k) {
-        const auto t = sine(x.size(), 25600.0, 10.0 * double(k), lines[k] * 21.0 / (1.051 * 20.0));
+        const auto t = sine(x.size(), 25600.0, 10.0 * double(k), lines[k]);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += t[i];
     }

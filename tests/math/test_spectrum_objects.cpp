@@ -49,10 +49,10 @@ TEST(spec, amplitude_spectrum_reads_a_tone_in_each_unit)
     spec s(spec::ausp, rig.input());
     ASSERT_EQ(s.size(), 21u);
     tone t;
-    rig.deliver(t.frames(2, 2.0)); // the pre-filter settles in the first
-    // The rectangular window's factor over the lines: 1.051 · (N / 2) / L.
-    const double a = 2.0 * 1.051 * 20.0 / 21.0;
-    EXPECT_NEAR(s[10], a, 1e-3 * a);
+    rig.deliver(t.frames(4, 2.0)); // the pre-filter settles in the first three
+    // Within the pre-filter's pass-band ripple of 0.01 dB.
+    const double a = 2.0;
+    EXPECT_NEAR(s[10], a, 2e-3 * a);
     EXPECT_LT(s[5], 1e-3 * a);
 
     QSignalSpy unit(&s, &spec::unit_changed);
@@ -64,7 +64,7 @@ TEST(spec, amplitude_spectrum_reads_a_tone_in_each_unit)
 
     s.set_unit(varn::units::rms);
     rig.deliver(t.frames(1, 2.0));
-    EXPECT_NEAR(s[10], a / std::sqrt(2.0), 1e-3 * a);
+    EXPECT_NEAR(s[10], a / std::sqrt(2.0), 2e-3 * a);
 }
 
 TEST(spec, average_is_the_running_mean_of_the_last_spectra)
@@ -118,16 +118,20 @@ TEST(spec, envelope_spectrum_finds_the_modulation)
 {
     spectrum_rig rig(25600.0);
     spec s(spec::spen, rig.input());
-    // 150 Hz carrier, amplitude modulated at 20 Hz with depth 0.5.
-    std::vector<double> x(2 * 2560);
+    // 100 Hz carrier, amplitude modulated at 20 Hz with depth 0.5, in the
+    // middle of the band, where the pre-filter delays carrier and sidebands
+    // alike; the last of five frames, once the pre-filter has settled.
+    std::vector<double> x(5 * 2560);
     for (size_t i = 0; i < x.size(); ++i) {
         const double t = double(i) / 25600.0;
-        x[i] = (1.0 + 0.5 * std::cos(2 * M_PI * 20 * t)) * std::sin(2 * M_PI * 150 * t);
+        x[i] = (1.0 + 0.5 * std::cos(2 * M_PI * 20 * t)) * std::sin(2 * M_PI * 100 * t);
     }
     rig.deliver(x);
     ASSERT_EQ(s.size(), 21u);
     // The envelope is taken over the first half of the frame's time span,
-    // so the even lines carry it free of the half span's leakage.
+    // so the even lines carry it free of the half span's leakage; line 0
+    // reads the carrier.
+    EXPECT_NEAR(s[0], 1.0, 0.01);
     EXPECT_NEAR(s[2], 0.5, 0.01);
     for (size_t k = 4; k < s.size(); k += 2)
         EXPECT_LT(s[k], 0.01) << k;
@@ -166,95 +170,109 @@ TEST(spec_meas, measures_over_a_range_of_lines)
 
 namespace {
 
-// Band 0 .. 1000 Hz at 2000 Hz: no decimation and a pre-filter at Nyquist,
-// which passes the samples unchanged; frames of 200 samples (10 Hz lines).
+// Band 0 .. 1000 Hz at 2000 Hz: no decimation and no pre-filter. Frames of
+// N samples: 200 (lines of 10 Hz up to the Nyquist line 100) or 199 (lines
+// of 2000 / 199 Hz, 0 .. 99, none at Nyquist).
 template <class T>
-void full_band(T& object)
+void full_band(T& object, size_t n = 200)
 {
     object.set_frequency(1000.0);
-    object.set_resolution(10.0);
+    object.set_resolution(n == 200 ? 10.0 : 10.04);
     object.set_window(fft::hann);
 }
 
-// scipy's density of frames 2 .. 9 of x (and y), lines 0 .. 99 (scipy does
-// not double the Nyquist line).
-std::vector<double> scipy_density(const std::vector<double>& x, const std::vector<double>& y)
+constexpr size_t frame_lengths[] = {200, 199};
+
+// scipy's density (real and imaginary part per line) of frames 2 .. 9 of x
+// and y, every line it gives.
+std::vector<double> scipy_density(const std::vector<double>& x, const std::vector<double>& y, size_t n)
 {
     const char* script = R"(
 import sys, numpy as np
 from scipy import signal
 v = np.array([float(t) for t in sys.stdin.read().split()])
-x, y = v[:1800][200:], v[1800:][200:]
-f, p = signal.csd(x, y, fs=2000, window='hann', nperseg=200, noverlap=0, detrend=False, scaling='density')
-for c in p[:100]:
+n = int(v[0]); x, y = v[1:1 + 9 * n][n:], v[1 + 9 * n:][n:]
+f, p = signal.csd(x, y, fs=2000, window='hann', nperseg=n, noverlap=0, detrend=False, scaling='density')
+for c in p:
     print(c.real); print(c.imag)
 )";
-    std::vector<double> input(x);
+    std::vector<double> input{double(n)};
+    input.insert(input.end(), x.begin(), x.end());
     input.insert(input.end(), y.begin(), y.end());
     return varn::test::parse_numbers(varn::test::python(QString::fromUtf8(script), varn::test::format_numbers(input)));
 }
 
 } // namespace
 
-TEST(psd, agrees_with_welch_once_the_ring_is_full)
+TEST(psd, agrees_with_welch_on_every_line_once_the_ring_is_full)
 {
-    spectrum_rig rig(2000.0);
-    psd p(rig.input());
-    full_band(p);
-    ASSERT_EQ(p.size(), 101u);
-    spec s(spec::psd, rig.input());
-    full_band(s);
-    // The psd object takes the average it is created with; the spectrum then
-    // shows its result unaveraged.
-    s.set_average(8);
-    s.set_type(spec::psd);
-    s.set_average(1);
+    for (size_t n : frame_lengths) {
+        SCOPED_TRACE(n);
+        spectrum_rig rig(2000.0);
+        psd p(rig.input());
+        full_band(p, n);
+        const size_t lines = n / 2 + 1;
+        ASSERT_EQ(p.size(), lines);
+        spec s(spec::psd, rig.input());
+        full_band(s, n);
+        // The psd object takes the average it is created with; the spectrum
+        // then shows its result unaveraged.
+        s.set_average(8);
+        s.set_type(spec::psd);
+        s.set_average(1);
 
-    const auto x = white_noise(1800, 11);
-    rig.deliver(std::vector<double>(x.begin(), x.begin() + 1600));
-    EXPECT_TRUE(std::all_of(p.begin(), p.end(), [](double v) { return v == 0.0; })) << "8 frames fill the ring only";
-    rig.deliver(std::vector<double>(x.begin() + 1600, x.end()));
-    EXPECT_EQ(p.cnt(), 1800u);
+        const auto x = white_noise(9 * n, 11);
+        rig.deliver(std::vector<double>(x.begin(), x.begin() + std::ptrdiff_t(8 * n)));
+        EXPECT_TRUE(std::all_of(p.begin(), p.end(), [](double v) { return v == 0.0; })) << "8 frames fill the ring only";
+        rig.deliver(std::vector<double>(x.begin() + std::ptrdiff_t(8 * n), x.end()));
+        EXPECT_EQ(p.cnt(), 9 * n);
 
-    const auto expected = scipy_density(x, x);
-    ASSERT_EQ(expected.size(), 200u);
-    for (size_t k = 0; k < 100; ++k) {
-        EXPECT_NEAR(p[k], expected[2 * k], 1e-9 * expected[2 * k]) << k;
-        EXPECT_NEAR(s[k], p[k], 1e-12 * p[k]) << k;
+        const auto expected = scipy_density(x, x, n);
+        ASSERT_EQ(expected.size(), 2 * lines);
+        for (size_t k = 0; k < lines; ++k) {
+            EXPECT_NEAR(p[k], expected[2 * k], 1e-9 * expected[2 * k]) << k;
+            EXPECT_NEAR(s[k], p[k], 1e-12 * p[k]) << k;
+        }
     }
 }
 
-TEST(cpsd, agrees_with_scipy_csd_for_correlated_noise)
+TEST(cpsd, agrees_with_scipy_csd_on_every_line_for_correlated_noise)
 {
-    spectrum_rig rig(2000.0, 2);
-    cpsd c(rig.input(0), rig.input(1));
-    full_band(c);
-    const auto x = white_noise(1800, 3);
-    const auto n = white_noise(1800, 5, 0.5);
-    std::vector<double> y(1800);
-    for (size_t i = 0; i < y.size(); ++i)
-        y[i] = 0.8 * (i >= 3 ? x[i - 3] : 0.0) + n[i];
-    QSignalSpy changed(&c, &cpsd::changed);
-    for (size_t i = 0; i < x.size(); i += 200)
-        rig.deliver({std::vector<double>(x.begin() + i, x.begin() + i + 200), std::vector<double>(y.begin() + i, y.begin() + i + 200)});
-    EXPECT_EQ(changed.count(), 9) << "a frame counts once both engines have it";
+    for (size_t n : frame_lengths) {
+        SCOPED_TRACE(n);
+        spectrum_rig rig(2000.0, 2);
+        cpsd c(rig.input(0), rig.input(1));
+        full_band(c, n);
+        const size_t lines = n / 2 + 1;
+        ASSERT_EQ(c.size(), lines);
+        const auto x = white_noise(9 * n, 3);
+        const auto noise = white_noise(9 * n, 5, 0.5);
+        std::vector<double> y(x.size());
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = 0.8 * (i >= 3 ? x[i - 3] : 0.0) + noise[i];
+        QSignalSpy changed(&c, &cpsd::changed);
+        for (size_t i = 0; i < x.size(); i += n)
+            rig.deliver({std::vector<double>(x.begin() + std::ptrdiff_t(i), x.begin() + std::ptrdiff_t(i + n)),
+                         std::vector<double>(y.begin() + std::ptrdiff_t(i), y.begin() + std::ptrdiff_t(i + n))});
+        EXPECT_EQ(changed.count(), 9) << "a frame counts once both engines have it";
 
-    const auto expected = scipy_density(x, y);
-    ASSERT_EQ(expected.size(), 200u);
-    for (size_t k = 0; k < 100; ++k) {
-        const std::complex<double> e(expected[2 * k], expected[2 * k + 1]);
-        EXPECT_NEAR(std::abs(c[k] - e), 0.0, 1e-9 * std::abs(e) + 1e-15) << k;
+        const auto expected = scipy_density(x, y, n);
+        ASSERT_EQ(expected.size(), 2 * lines);
+        for (size_t k = 0; k < lines; ++k) {
+            const std::complex<double> e(expected[2 * k], expected[2 * k + 1]);
+            EXPECT_NEAR(std::abs(c[k] - e), 0.0, 1e-9 * std::abs(e) + 1e-15) << k;
+        }
+
+        // A block of several frames: only frames that pair up count, never
+        // the last frame of one channel with an earlier one of the other.
+        c.set_average(1);
+        changed.clear();
+        const auto z = white_noise(2 * n, 9);
+        rig.deliver({z, z});
+        ASSERT_GE(changed.count(), 1);
+        for (size_t k = 0; k < lines; ++k)
+            EXPECT_NEAR(c[k].imag(), 0.0, 1e-12 * std::abs(c[k])) << "a channel against itself " << k;
     }
-
-    // A block of several frames: only frames that pair up count, never the
-    // last frame of one channel with an earlier one of the other.
-    c.set_average(1);
-    changed.clear();
-    const auto z = white_noise(400, 9);
-    rig.deliver({z, z});
-    ASSERT_GE(changed.count(), 1);
-    for (size_t k = 0; k < 100; ++k)
-        EXPECT_NEAR(c[k].imag(), 0.0, 1e-12 * std::abs(c[k])) << "a channel against itself " << k;
 }
 
 TEST(psd, frames_of_a_block_delivered_on_another_thread_all_count)
@@ -269,9 +287,9 @@ TEST(psd, frames_of_a_block_delivered_on_another_thread_all_count)
     delivery.join();
     QCoreApplication::processEvents();
 
-    const auto expected = scipy_density(x, x);
-    ASSERT_EQ(expected.size(), 200u);
-    for (size_t k = 0; k < 100; ++k)
+    const auto expected = scipy_density(x, x, 200);
+    ASSERT_EQ(expected.size(), 2 * p.size());
+    for (size_t k = 0; k < p.size(); ++k)
         EXPECT_NEAR(p[k], expected[2 * k], 1e-9 * expected[2 * k]) << k;
 }
 
