@@ -82,12 +82,11 @@ QByteArray commands_read(const adc_simulator& adc, int count)
 TEST(k207_com_plugin, registry_loads_it_from_the_program_folder)
 {
     // Each row: a device plug-in in bin/hw and the device class it makes.
-    // The audio-interface ADC plug-in joins as {"k207", its class}.
     const struct
     {
         QString type;
         const char* device_class;
-    } plugins[] = {{type, "device_k207_com"}};
+    } plugins[] = {{type, "device_k207_com"}, {QStringLiteral("k207"), "device_k207"}};
     varn::hw::hw registry(varn::hw::hw::default_directory(), nullptr);
     for (const auto& p : plugins) {
         SCOPED_TRACE(p.type.toStdString());
