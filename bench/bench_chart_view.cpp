@@ -150,7 +150,7 @@ void bm_road_per_block(benchmark::State& state)
     std::vector<std::vector<double>> blocks(8, std::vector<double>(size_t(block)));
     for (size_t b = 0; b < blocks.size(); ++b)
         for (int i = 0; i < block; ++i)
-            blocks[b][size_t(i)] = std::sin(2 * M_PI * 50 * (double(b) * block + i) / rate);
+            blocks[b][size_t(i)] = std::sin(2 * std::numbers::pi * 50 * (double(b) * block + i) / rate);
 
     long round = 0;
     auto one_block = [&] {

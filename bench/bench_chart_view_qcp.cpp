@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <numbers>
 #include <memory>
 #include <vector>
 
@@ -24,8 +25,8 @@ const std::vector<std::vector<double>>& blocks()
         std::vector<std::vector<double>> b(8, std::vector<double>(size_t(point_count)));
         for (size_t k = 0; k < b.size(); ++k)
             for (int i = 0; i < point_count; ++i)
-                b[k][size_t(i)] = 0.9 * std::sin(2 * M_PI * 7 * i / point_count + 0.7 * double(k)) +
-                                  0.05 * std::sin(2 * M_PI * 4801.0 * i / point_count);
+                b[k][size_t(i)] = 0.9 * std::sin(2 * std::numbers::pi * 7 * i / point_count + 0.7 * double(k)) +
+                                  0.05 * std::sin(2 * std::numbers::pi * 4801.0 * i / point_count);
         return b;
     }();
     return all;

@@ -1,5 +1,6 @@
 // Cost of carrying one block down a channel tree under the device lock, the
 // path every acquired block takes.
+#include "core/device_lock.h"
 #include "core/analog_data.h"
 #include "core/device.h"
 #include "math/mathFunctions.h"
@@ -38,13 +39,12 @@ void bm_deliver_block(benchmark::State& state)
     }
     std::vector<double> samples(block, 0.5);
     for (auto _ : state) {
-        dev.lock_ai();
+        varn::device_lock lock(&dev);
         for (auto in : inputs) {
             in->assign(samples.begin(), samples.end());
             in->set_data(in->begin(), in->end());
         }
         dev.emit_received_data();
-        dev.unlock_ai();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(block) * 8);
 }

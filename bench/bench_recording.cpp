@@ -2,6 +2,7 @@
 // 100 kHz takes (per delivered block, and end to end behind the software
 // generator), and the recorder's raw write throughput against dd writing the
 // same amount to the same disk.
+#include "core/device_lock.h"
 #include "hw/analog_input.h"
 #include "hw/generator.h"
 #include "hw/recorder_wav.h"
@@ -98,12 +99,11 @@ void bm_recording_block(benchmark::State& state)
     rec.start(0.0, QString(), dir.path(), QStringLiteral("rec"));
     double cpu = 0.0;
     for (auto _ : state) {
-        d.dev.lock_ai();
+        varn::device_lock lock(&d.dev);
         d.fill();
         const double t0 = thread_cpu_seconds();
         d.dev.emit_received_data();
         cpu += thread_cpu_seconds() - t0;
-        d.dev.unlock_ai();
     }
     rec.stop();
     const double blocks = double(state.iterations());
@@ -164,10 +164,9 @@ void bm_recorder_throughput(benchmark::State& state)
         const qint64 blocks = throughput_bytes / qint64(block * channels * 4);
         const auto t0 = std::chrono::steady_clock::now();
         for (qint64 b = 0; b < blocks; ++b) {
-            d.dev.lock_ai();
+            varn::device_lock lock(&d.dev);
             d.fill();
             d.dev.emit_received_data();
-            d.dev.unlock_ai();
         }
         rec.stop();
         sync_file(dir.filePath(QStringLiteral("rec.wav")));

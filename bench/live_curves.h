@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace bench {
@@ -35,7 +36,7 @@ struct shown_chart
         auto* curve = new chart::series::xy::line(view.axis_x(), view.axis_y(), color);
         std::vector<double> y(static_cast<size_t>(points));
         for (int i = 0; i < points; ++i)
-            y[size_t(i)] = std::sin(2 * M_PI * 7 * i / points) + 0.3 * std::sin(2 * M_PI * 4801.0 * i / points);
+            y[size_t(i)] = std::sin(2 * std::numbers::pi * 7 * i / points) + 0.3 * std::sin(2 * std::numbers::pi * 4801.0 * i / points);
         curve->set_y(y.data(), points, 1.0 / points);
         view.add(curve);
         return curve;
@@ -55,7 +56,7 @@ inline void sixteen_live_curves(benchmark::State& state)
     std::vector<std::vector<double>> blocks(8, std::vector<double>(static_cast<size_t>(points)));
     for (size_t b = 0; b < blocks.size(); ++b)
         for (int i = 0; i < points; ++i)
-            blocks[b][size_t(i)] = std::sin(2 * M_PI * 7 * i / points + 0.7 * double(b)) * 0.9;
+            blocks[b][size_t(i)] = std::sin(2 * std::numbers::pi * 7 * i / points + 0.7 * double(b)) * 0.9;
     size_t frame = 0;
     for (auto _ : state) {
         // Every curve gets a new block, written point by point as the update

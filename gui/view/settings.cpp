@@ -465,14 +465,15 @@ void settings::set_color(QWidget* editor, const QColor& color)
 
 void settings::set_source(source_selector* editor)
 {
-    report(editor, QVariant::fromValue(quint64(quintptr(editor->source()))));
+    const auto* chosen = qobject_cast<const varn::data_model_node*>(editor->source());
+    report(editor, QVariant::fromValue(chosen ? chosen->handle() : quint64(0)));
     refresh();
 }
 
 void settings::set_device(QComboBox* editor, int index)
 {
     const auto node = _model->node(_model->index(index, 0));
-    report(editor, QVariant::fromValue(quint64(quintptr(node))));
+    report(editor, QVariant::fromValue(node ? node->handle() : quint64(0)));
     refresh();
 }
 

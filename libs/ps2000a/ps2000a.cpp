@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -125,7 +126,7 @@ public:
         case sim_ps2000a_content::ramp:
             return int16_t(int64_t((k + 1000u * uint64_t(channel)) % 20000u) - 10000);
         case sim_ps2000a_content::sine:
-            return int16_t(std::lround(30000.0 * std::sin(2.0 * M_PI * double(k % 64u) / 64.0 + channel)));
+            return int16_t(std::lround(30000.0 * std::sin(2.0 * std::numbers::pi * double(k % 64u) / 64.0 + channel)));
         case sim_ps2000a_content::constant:
             return c.value;
         }

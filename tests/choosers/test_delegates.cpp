@@ -71,17 +71,17 @@ TEST(source_delegate, edits_a_live_channel_address_and_ignores_a_freed_one)
     auto* selector = qobject_cast<gui::source_selector*>(editor.get());
     ASSERT_NE(selector, nullptr);
 
-    cells.setData(cells.index(0, 0), QVariant::fromValue(quint64(quintptr(f.ch2))), role);
+    cells.setData(cells.index(0, 0), QVariant::fromValue(f.ch2->handle()), role);
     delegate.setEditorData(selector, cells.index(0, 0));
     EXPECT_EQ(selector->source(), f.ch2);
     delegate.setModelData(selector, &cells, cells.index(1, 0));
-    EXPECT_EQ(cells.index(1, 0).data(role).value<quint64>(), quint64(quintptr(f.ch2)));
+    EXPECT_EQ(cells.index(1, 0).data(role).value<quint64>(), f.ch2->handle());
 
-    // A freed channel's address, and the address of a device, mean none.
+    // A freed channel's address, and the handle of a device, mean none.
     auto stray = make_device(QStringLiteral("stray"));
-    const auto freed = quint64(quintptr(add_input(stray.get(), QStringLiteral("y"))));
+    const auto freed = add_input(stray.get(), QStringLiteral("y"))->handle();
     stray.reset();
-    for (const quint64 address : {freed, quint64(quintptr(f.dev.get()))}) {
+    for (const quint64 address : {freed, f.dev->handle()}) {
         selector->set_source(f.ch2);
         cells.setData(cells.index(0, 0), QVariant::fromValue(address), role);
         delegate.setEditorData(selector, cells.index(0, 0));

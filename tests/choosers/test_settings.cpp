@@ -317,9 +317,9 @@ TEST(settings_table, channel_and_device_rows_take_only_live_nodes_of_their_kind)
 {
     tree_fixture f;
     auto stray = make_device(QStringLiteral("stray"));
-    const auto freed = qint64(quintptr(add_input(stray.get(), QStringLiteral("y"))));
+    const auto freed = qint64(add_input(stray.get(), QStringLiteral("y"))->handle());
     stray.reset();
-    const auto address = [](QObject* o) { return qint64(quintptr(o)); };
+    const auto address = [](const varn::data_model_node* o) { return qint64(o->handle()); };
     settings_table t(&f.model, QJsonObject{
                                    {"10_src", QJsonObject{{"type", "source"}, {"value", address(f.ch2)}}},
                                    {"11_freed", QJsonObject{{"type", "source"}, {"value", freed}}},
@@ -335,7 +335,7 @@ TEST(settings_table, channel_and_device_rows_take_only_live_nodes_of_their_kind)
 
     t.editor_as<QComboBox>(3)->setCurrentIndex(0);
     ASSERT_EQ(t.edits.size(), 1u);
-    EXPECT_EQ(t.edits[0], (std::pair<QString, QVariant>{"dev", QVariant::fromValue(quint64(quintptr(f.dev.get())))}));
+    EXPECT_EQ(t.edits[0], (std::pair<QString, QVariant>{"dev", QVariant::fromValue(f.dev->handle())}));
 
     // Without a data model such rows get no editor.
     settings_table bare(nullptr, t.description);
@@ -360,7 +360,7 @@ TEST(settings_table, any_json_renders)
     QRandomGenerator rng(23);
     const QJsonValue values[] = {QJsonValue(), QJsonValue::Null, true, -1, 0, 2.5, 1e300, -1e300,
                                  QStringLiteral("x"), QJsonArray{1, "a"}, QJsonObject{{"k", 1}},
-                                 qint64(quintptr(f.ch1)), qint64(0x7fffffffffff)};
+                                 qint64(f.ch1->handle()), qint64(0x7fffffffffff)};
     const char* types[] = {"color", "double", "xdouble", "combobox", "source", "device", "text",
                            "checkbox", "group", "other", ""};
     const char* keys[] = {"label", "value", "min", "max", "prec", "items", "data", "editable", "to_double",

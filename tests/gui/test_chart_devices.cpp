@@ -1,6 +1,6 @@
 #include "gui_fixtures.h"
 
-#include "support/delivery_thread.h"
+#include "support/device_rig.h"
 
 #include "gui/chart/model/series.h"
 
@@ -144,15 +144,16 @@ TEST(gui_chart_devices, a_curve_leaves_its_device_by_every_road)
     };
     for (const auto& [how, what] : roads) {
         SCOPED_TRACE(what);
-        auto dev = varn::test::make_device(2, 1000.0);
+        varn::test::device_rig rig(1000.0, 2);
+        varn::device* const dev = &rig.dev();
         delivery_log log;
         scope_chart chart(64);
         log.attach(chart);
         chart.add_ad(dev->ai(0));
         chart.add_ad(dev->ai(1));
         varn::test::delivery_thread feed(*dev);
-        feed.wait_for(3);
-        ASSERT_GT(log.count(dev.get()), 0);
+        ASSERT_TRUE(feed.wait_for(3));
+        ASSERT_GT(log.count(dev), 0);
 
         for (int k = 0; k < 2; ++k) {
             varn::gui::chart::series* s = chart.series_at(0);
@@ -172,13 +173,13 @@ TEST(gui_chart_devices, a_curve_leaves_its_device_by_every_road)
             }
             if (chart.series_count() == 0)
                 break;
-            EXPECT_EQ(chart.device_series(dev.get()).size(), 1);
+            EXPECT_EQ(chart.device_series(dev).size(), 1);
         }
         EXPECT_EQ(chart.series_count(), 0);
-        EXPECT_TRUE(chart.device_series(dev.get()).isEmpty());
-        const int before = log.count(dev.get());
-        feed.wait_for(5);
-        EXPECT_EQ(log.count(dev.get()), before);
+        EXPECT_TRUE(chart.device_series(dev).isEmpty());
+        const int before = log.count(dev);
+        ASSERT_TRUE(feed.wait_for(5));
+        EXPECT_EQ(log.count(dev), before);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/device_lock.h"
 #include "support/log_capture.h"
 #include "support/time_limit.h"
 
@@ -43,9 +44,8 @@ struct block_recorder
     ~block_recorder()
     {
         // No block is being delivered while the device lock is held.
-        dev->lock_ai();
+        varn::device_lock lock(dev);
         QObject::disconnect(connection);
-        dev->unlock_ai();
     }
     size_t frames()
     {

@@ -1,3 +1,4 @@
+#include "core/device_lock.h"
 #include "hw/adc.h"
 #include "hw/analog_input.h"
 #include "hw_fixtures.h"
@@ -120,11 +121,10 @@ TEST(adc, blocks_reach_every_input_then_the_device_announces)
     }, Qt::DirectConnection);
     a.deliver({0, 1, 2, 3, 4, 5, 6, 7, 8});
     ASSERT_TRUE(wait_until([&] { return blocks.load() == 1; }));
-    a.varn_device()->lock_ai();
+    varn::device_lock lock(a.varn_device());
     EXPECT_EQ(seen[1], (std::vector<double>{1, 4, 7}));
     EXPECT_EQ(seen[2], (std::vector<double>{2, 5, 8}));
     EXPECT_EQ(a.varn_device()->received_count(), 1);
-    a.varn_device()->unlock_ai();
 }
 
 TEST(adc, count_and_uuid_round_trip_and_bad_counts_are_refused)

@@ -1,5 +1,6 @@
 // Measurements on a live device: the software generator delivers on its
 // ring's thread, the measurements run there inside the device lock.
+#include "core/device_lock.h"
 #include "hw/generator.h"
 #include "hw/generator_analog_input.h"
 #include "hw_fixtures.h"
@@ -40,7 +41,7 @@ TEST(generator_measurements, phase_difference_and_frequency_of_two_channels)
     std::unique_ptr<instant::value> phase(make_child<instant::delta_phase>(first, second, QJsonObject()));
     std::unique_ptr<instant::value> meter(make_child<instant::freq>(first, QJsonObject()));
     // Connected under the device lock: blocks are being delivered.
-    gen.varn_device()->lock_ai();
+    varn::device_lock delivery(gen.varn_device());
     QObject::connect(phase.get(), &instant::value::changed, [&](double v) {
         std::lock_guard lock(mutex);
         phases.push_back(v);
@@ -49,7 +50,7 @@ TEST(generator_measurements, phase_difference_and_frequency_of_two_channels)
         std::lock_guard lock(mutex);
         frequencies.push_back(v);
     });
-    gen.varn_device()->unlock_ai();
+    delivery.unlock();
 
     EXPECT_TRUE(varn::test::wait_until([&] {
         std::lock_guard lock(mutex);

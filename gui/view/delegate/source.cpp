@@ -24,7 +24,7 @@ void source::setEditorData(QWidget* editor, const QModelIndex& index) const
     auto* selector = qobject_cast<source_selector*>(editor);
     if (!selector || !index.isValid() || !index.model())
         return;
-    // The cell holds a bare address: only a live channel is taken.
+    // The cell holds a node handle: only a live channel is taken.
     const auto address = index.data(_role).value<quint64>();
     selector->set_source(node_registry::find_as<analog_data>(address));
 }
@@ -34,7 +34,8 @@ void source::setModelData(QWidget* editor, QAbstractItemModel* model, const QMod
     auto* selector = qobject_cast<source_selector*>(editor);
     if (!selector || !index.isValid() || !model)
         return;
-    model->setData(index, QVariant::fromValue(quint64(quintptr(selector->source()))), _role);
+    const auto* chosen = qobject_cast<const varn::data_model_node*>(selector->source());
+    model->setData(index, QVariant::fromValue(chosen ? chosen->handle() : quint64(0)), _role);
 }
 
 void source::source_changed(analog_data*)
