@@ -156,9 +156,11 @@ TEST(k7k302_protocol, form_values_reach_the_record_by_entry_name)
         }
         // No other field moved.
         const QByteArray after = record.block();
-        for (int i = 0; i < parameter_record::size; ++i)
-            if (i < f.offset || i >= f.offset + f.width)
+        for (int i = 0; i < parameter_record::size; ++i) {
+            if (i < f.offset || i >= f.offset + f.width) {
                 ASSERT_EQ(after[i], before[i]) << "byte " << i;
+            }
+        }
     }
 
     parameter_record record;
