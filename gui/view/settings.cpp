@@ -124,6 +124,10 @@ settings::settings(data_model* model, QWidget* parent)
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(22);
+    // Every list editor wears the drop-down style; set once here, it reaches
+    // them all through the cascade instead of being parsed for each editor on
+    // every rebuild.
+    setStyleSheet(drop_down_style());
 }
 
 settings::~settings()
@@ -270,7 +274,6 @@ QWidget* settings::combobox_editor(const QJsonObject& row)
 {
     auto* box = new QComboBox();
     box->setFrame(false);
-    box->setStyleSheet(drop_down_style());
     box->installEventFilter(this);
     box->setIconSize(QSize(16, 16));
     const bool editable = row.value(QStringLiteral("editable")).toBool();
@@ -318,7 +321,6 @@ QWidget* settings::combobox_editor(const QJsonObject& row)
 QWidget* settings::source_editor(const QJsonObject& row)
 {
     auto* selector = new source_selector(_model, nullptr);
-    selector->setStyleSheet(drop_down_style());
     // A bare address from a description: only a live channel is taken.
     selector->set_source(node_registry::find_as<analog_data>(address_of(row.value(k_value))));
     QObject::connect(selector, &source_selector::changed, this, [this, selector] { set_source(selector); });
@@ -329,7 +331,6 @@ QWidget* settings::device_editor(const QJsonObject& row)
 {
     auto* box = new QComboBox();
     box->setModel(_model);
-    box->setStyleSheet(drop_down_style());
     const auto dev = node_registry::find_as<device>(address_of(row.value(k_value)));
     box->setCurrentIndex(dev ? _model->index_of(dev) : -1);
     QObject::connect(box, &QComboBox::currentIndexChanged, this,
