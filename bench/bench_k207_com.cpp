@@ -19,6 +19,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QThread>
 
+#include "qt_bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -188,9 +190,5 @@ BENCHMARK(bm_real_pace_over_a_pty)->Iterations(1)->Unit(benchmark::kSecond)->Use
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_under<QCoreApplication>(argc, argv);
 }

@@ -20,6 +20,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
+#include "qt_bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -136,9 +138,5 @@ BENCHMARK(bm_loopback_stream)->Iterations(1)->Unit(benchmark::kSecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_under<QCoreApplication>(argc, argv);
 }
