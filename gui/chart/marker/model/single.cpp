@@ -2,64 +2,129 @@
 
 #include "gui/chart/marker/single.h"
 
-#include <algorithm>
-
 namespace varn::gui::chart::marker::model {
 
 namespace {
 
-// ID, axis, pos, color, label, kill.
-constexpr int column_count = 6;
+enum columns { id_column, axis_column, pos_column, color_column, label_column, kill_column, column_count };
+
+Qt::CheckState check(bool on)
+{
+    return on ? Qt::Checked : Qt::Unchecked;
+}
 
 } // namespace
 
 single::single(QObject* parent)
-    : QAbstractTableModel(parent)
+    : settings(parent)
 {
 }
 
 single::~single() = default;
-
-int single::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(_markers.size());
-}
 
 int single::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : column_count;
 }
 
-QVariant single::data(const QModelIndex&, int) const
+QVariant single::data(const QModelIndex& index, int role) const
 {
+    const gui::chart::marker::single* m = marker(index.row());
+    if (!m)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        switch (index.column()) {
+        case id_column: return m->idx() + 1;
+        case axis_column: return qulonglong(quintptr(m->axis()));
+        case pos_column: return m->pos();
+        case color_column: return m->color();
+        case label_column: return m->label();
+        default: return {};
+        }
+    }
+    if (role == Qt::CheckStateRole) {
+        if (index.column() == id_column)
+            return check(m->is_visible());
+        if (index.column() == label_column)
+            return check(m->label_visible());
+    }
     return {};
 }
 
-void single::add_marker(gui::chart::marker::single* m)
+QVariant single::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (!m || std::find(_markers.begin(), _markers.end(), m) != _markers.end())
-        return;
-    const int row = rowCount();
-    beginInsertRows(QModelIndex(), row, row);
-    _markers.push_back(m);
-    connect(m, &gui::chart::marker::single::deleting, this, &single::marker_deleting);
-    endInsertRows();
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case id_column: return tr("ID");
+    case axis_column: return tr("axis");
+    case pos_column: return tr("pos");
+    case color_column: return tr("color");
+    case label_column: return tr("label");
+    case kill_column: return tr("kill");
+    default: return {};
+    }
 }
 
-gui::chart::marker::single* single::marker(int row) const
+Qt::ItemFlags single::flags(const QModelIndex& index) const
 {
-    return row >= 0 && row < rowCount() ? _markers[size_t(row)] : nullptr;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = settings::flags(index);
+    if (index.column() >= axis_column && index.column() <= label_column)
+        f |= Qt::ItemIsEditable;
+    if (index.column() == id_column || index.column() == label_column)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
 }
 
-void single::marker_deleting()
+bool single::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    const auto at = std::find(_markers.begin(), _markers.end(), sender());
-    if (at == _markers.end())
-        return;
-    const int row = int(at - _markers.begin());
-    beginRemoveRows(QModelIndex(), row, row);
-    _markers.erase(at);
-    endRemoveRows();
+    gui::chart::marker::single* m = marker(index.row());
+    if (!m)
+        return false;
+    if (role == Qt::EditRole) {
+        switch (index.column()) {
+        case axis_column:
+            if (gui::chart::axis_y* a = chart_axis(m, value))
+                m->set_axis(a);
+            return false;
+        case pos_column: {
+            bool ok = false;
+            const double x = value.toDouble(&ok);
+            if (!ok)
+                return false;
+            m->set_pos(x);
+            Q_EMIT dataChanged(this->index(index.row(), pos_column), this->index(index.row(), label_column),
+                               {Qt::DisplayRole});
+            return true;
+        }
+        case color_column:
+            m->set_color(value.value<QColor>());
+            Q_EMIT dataChanged(index, index, {Qt::DisplayRole});
+            return true;
+        case label_column:
+            m->set_label(value.toString());
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (role == Qt::CheckStateRole) {
+        if (index.column() == id_column)
+            m->set_visible(value.toBool());
+        else if (index.column() == label_column)
+            m->set_label_visible(value.toBool());
+        return true;
+    }
+    return false;
+}
+
+void single::marker_changed()
+{
+    const int row = sender_row();
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, pos_column), index(row, pos_column));
 }
 
 } // namespace varn::gui::chart::marker::model
