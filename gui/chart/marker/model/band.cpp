@@ -21,11 +21,6 @@ enum columns
     column_count
 };
 
-Qt::CheckState check(bool on)
-{
-    return on ? Qt::Checked : Qt::Unchecked;
-}
-
 gui::chart::marker::band::marker* as_band(gui::chart::marker::single* m)
 {
     return qobject_cast<gui::chart::marker::band::marker*>(m);
@@ -52,24 +47,14 @@ QVariant band::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (index.column()) {
-        case id_column: return m->idx() + 1;
-        case axis_column: return qulonglong(quintptr(m->axis()));
         case left_column: return m->left();
         case right_column: return m->right();
         case width_column: return m->band_width();
         case type_column: return m->value_type();
-        case color_column: return m->color();
-        case label_column: return m->label();
-        default: return {};
+        default: break;
         }
     }
-    if (role == Qt::CheckStateRole) {
-        if (index.column() == id_column)
-            return check(m->is_visible());
-        if (index.column() == label_column)
-            return check(m->label_visible());
-    }
-    return {};
+    return shared_data(m, index.column(), role, {axis_column, color_column, label_column});
 }
 
 QVariant band::headerData(int section, Qt::Orientation orientation, int role) const
@@ -92,14 +77,8 @@ QVariant band::headerData(int section, Qt::Orientation orientation, int role) co
 
 Qt::ItemFlags band::flags(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = settings::flags(index);
-    if (index.column() >= left_column && index.column() <= label_column)
-        f |= Qt::ItemIsEditable;
-    if (index.column() == id_column || index.column() == label_column)
-        f |= Qt::ItemIsUserCheckable;
-    return f;
+    // The axis column is not editable here, though setData takes it.
+    return editor_flags(index, left_column, label_column, label_column);
 }
 
 bool band::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -107,59 +86,38 @@ bool band::setData(const QModelIndex& index, const QVariant& value, int role)
     gui::chart::marker::band::marker* m = as_band(marker(index.row()));
     if (!m)
         return false;
+    if (const std::optional<bool> shared = set_shared_data(m, index, value, role, {axis_column, color_column, label_column}))
+        return *shared;
     const int row = index.row();
-    if (role == Qt::EditRole) {
-        switch (index.column()) {
-        case axis_column:
-            if (gui::chart::axis_y* a = chart_axis(m, value))
-                m->set_axis(a);
+    switch (role == Qt::EditRole ? index.column() : -1) {
+    case left_column:
+    case right_column:
+    case width_column: {
+        bool ok = false;
+        const double x = value.toDouble(&ok);
+        if (!ok)
             return false;
-        case left_column:
-        case right_column:
-        case width_column: {
-            bool ok = false;
-            const double x = value.toDouble(&ok);
-            if (!ok)
-                return false;
-            if (index.column() == left_column)
-                m->set_left(x);
-            else if (index.column() == right_column)
-                m->set_right(x);
-            else
-                m->set_band_width(x);
-            Q_EMIT dataChanged(this->index(row, left_column), this->index(row, width_column), {Qt::DisplayRole});
-            return true;
-        }
-        case type_column: {
-            bool ok = false;
-            const int type = value.toInt(&ok);
-            if (!ok)
-                return false;
-            m->set_type(type);
-            Q_EMIT dataChanged(index, index, {Qt::DisplayRole});
-            return true;
-        }
-        case color_column:
-            m->set_color(value.value<QColor>());
-            Q_EMIT dataChanged(index, index, {Qt::DisplayRole});
-            return true;
-        case label_column:
-            m->set_label(value.toString());
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (role == Qt::CheckStateRole) {
-        if (index.column() == id_column)
-            m->set_visible(value.toBool());
-        else if (index.column() == label_column)
-            m->set_label_visible(value.toBool());
+        if (index.column() == left_column)
+            m->set_left(x);
+        else if (index.column() == right_column)
+            m->set_right(x);
         else
-            return false;
+            m->set_band_width(x);
+        Q_EMIT dataChanged(this->index(row, left_column), this->index(row, width_column), {Qt::DisplayRole});
         return true;
     }
-    return false;
+    case type_column: {
+        bool ok = false;
+        const int type = value.toInt(&ok);
+        if (!ok)
+            return false;
+        m->set_type(type);
+        Q_EMIT dataChanged(index, index, {Qt::DisplayRole});
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void band::marker_changed()

@@ -112,6 +112,71 @@ void settings::marker_deleting()
     endRemoveRows();
 }
 
+QVariant settings::shared_data(const gui::chart::marker::single* m, int column, int role, shared_columns c) const
+{
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        if (column == 0)
+            return m->idx() + 1;
+        if (column == c.axis)
+            return qulonglong(quintptr(m->axis()));
+        if (column == c.color)
+            return m->color();
+        if (column == c.label)
+            return m->label();
+    } else if (role == Qt::CheckStateRole) {
+        if (column == 0)
+            return m->is_visible() ? Qt::Checked : Qt::Unchecked;
+        if (column == c.label)
+            return m->label_visible() ? Qt::Checked : Qt::Unchecked;
+    }
+    return {};
+}
+
+std::optional<bool> settings::set_shared_data(gui::chart::marker::single* m, const QModelIndex& index,
+                                              const QVariant& value, int role, shared_columns c)
+{
+    const int column = index.column();
+    if (role == Qt::CheckStateRole) {
+        if (column == 0)
+            m->set_visible(value.toBool());
+        else if (column == c.label)
+            m->set_label_visible(value.toBool());
+        else
+            return std::nullopt;
+        return true;
+    }
+    if (role != Qt::EditRole)
+        return false;
+    if (column == c.axis) {
+        // Moves the marker, yet answers false.
+        if (gui::chart::axis_y* a = chart_axis(m, value))
+            m->set_axis(a);
+        return false;
+    }
+    if (column == c.color) {
+        m->set_color(value.value<QColor>());
+        Q_EMIT dataChanged(index, index, {Qt::DisplayRole});
+        return true;
+    }
+    if (column == c.label) {
+        m->set_label(value.toString());
+        return true;
+    }
+    return std::nullopt;
+}
+
+Qt::ItemFlags settings::editor_flags(const QModelIndex& index, int first_editable, int last_editable, int label) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    if (index.column() >= first_editable && index.column() <= last_editable)
+        f |= Qt::ItemIsEditable;
+    if (index.column() == 0 || index.column() == label)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
 gui::chart::axis_y* settings::chart_axis(const gui::chart::marker::single* m, const QVariant& address)
 {
     bool ok = false;

@@ -4,6 +4,7 @@
 
 #include <QtCore/QAbstractItemModel>
 
+#include <optional>
 #include <vector>
 
 namespace varn::gui::chart {
@@ -50,6 +51,23 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    // The columns every editor table has: the ID at 0 (number plus one,
+    // the visible switch), the axis (its address), the colour and the
+    // label (its text, the label switch).
+    struct shared_columns
+    {
+        int axis;
+        int color;
+        int label;
+    };
+    QVariant shared_data(const gui::chart::marker::single* m, int column, int role, shared_columns c) const;
+    // An edit of a shared column: the answer, or nothing when the column
+    // (or, for the check state, any other column) is the model's own.
+    std::optional<bool> set_shared_data(gui::chart::marker::single* m, const QModelIndex& index, const QVariant& value,
+                                        int role, shared_columns c);
+    // Editable from first to last, the ID and the label checkable.
+    Qt::ItemFlags editor_flags(const QModelIndex& index, int first_editable, int last_editable, int label) const;
+
     // The row of the signal's sender, -1 when it is not listed.
     int sender_row() const;
     // An axis address from an editor or a script: one of the y axes of the
