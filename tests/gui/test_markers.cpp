@@ -4,6 +4,7 @@
 
 #include "gui/chart/marker/band/body.h"
 #include "gui/chart/marker/label.h"
+#include "gui/chart/marker/model/band.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtGui/QTextDocument>
@@ -400,25 +401,37 @@ TEST(gui_markers, a_marker_deleted_any_way_says_so_once_and_leaves_every_model)
     auto* values = view.chart.chart_markers_model();
     auto* singles = view.chart.single_markers();
 
+    varn::gui::chart::marker::model::band bands(&view.chart);
     enum ways { by_delete, by_delete_later, by_clear };
     for (ways way : {by_delete, by_delete_later, by_clear}) {
         single* m = add_marker(view.chart, 3);
-        QPointer<single> alive(m);
-        QSignalSpy said(m, &single::deleting);
-        ASSERT_EQ(values->count_markers(), 1);
+        test_band* b = add_marker<test_band>(view.chart, 5);
+        bands.add_marker(b);
+        QPointer<single> alive(m), band_alive(b);
+        QSignalSpy said(m, &single::deleting), band_said(b, &single::deleting);
+        ASSERT_EQ(values->count_markers(), 2);
         ASSERT_EQ(singles->rowCount(), 1);
+        ASSERT_EQ(bands.rowCount(), 1);
         switch (way) {
-        case by_delete: delete m; break;
-        case by_delete_later: m->deleteLater(); break;
+        case by_delete:
+            delete m;
+            delete b;
+            break;
+        case by_delete_later:
+            m->deleteLater();
+            b->deleteLater();
+            break;
         case by_clear: view.chart.reset(); break;
         }
         EXPECT_TRUE(varn::test::wait_until([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return alive.isNull();
+            return alive.isNull() && band_alive.isNull();
         }));
         EXPECT_EQ(said.count(), 1) << way;
+        EXPECT_EQ(band_said.count(), 1) << way;
         EXPECT_EQ(values->count_markers(), 0) << way;
         EXPECT_EQ(singles->rowCount(), 0) << way;
+        EXPECT_EQ(bands.rowCount(), 0) << way;
         EXPECT_EQ(view.chart.instruments().size(), 0) << way;
     }
 }
