@@ -80,6 +80,7 @@ public:
     std::function<void(device*)> on_block;
 
     // What views reach of the chart, for the tests.
+    using chart::add_marker;
     using chart::current_axis_y;
     using chart::get_neares_series_x;
     using chart::own_axis_y;

@@ -1,20 +1,13 @@
 #pragma once
 
-#include "gui/gui_export.h"
-
-#include <QtCore/QAbstractTableModel>
-
-#include <vector>
-
-namespace varn::gui::chart::marker {
-class single;
-}
+#include "gui/chart/marker/model/settings.h"
 
 namespace varn::gui::chart::marker::model {
 
-// The single markers of a chart, one row each, for the marker editor table;
-// a marker stays listed until it announces deleting().
-class VARN_GUI_EXPORT single : public QAbstractTableModel
+// The single markers of a chart for the marker editor table: ID (with the
+// visible switch), axis, position, colour, label (with its switch) and a
+// column for the remove button.
+class VARN_GUI_EXPORT single : public settings
 {
     Q_OBJECT
 
@@ -22,18 +15,16 @@ public:
     explicit single(QObject* parent);
     ~single() override;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // An axis edit moves the marker when the address is one of its chart's
+    // axes, yet answers false.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    void add_marker(gui::chart::marker::single* m);
-    gui::chart::marker::single* marker(int row) const;
-
-private Q_SLOTS:
-    void marker_deleting();
-
-private:
-    std::vector<gui::chart::marker::single*> _markers;
+public Q_SLOTS:
+    void marker_changed() override;
 };
 
 } // namespace varn::gui::chart::marker::model

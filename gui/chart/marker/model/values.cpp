@@ -3,7 +3,11 @@
 #include "gui/chart/marker/single.h"
 #include "gui/chart/series.h"
 
+#include <QtGui/QBrush>
+#include <QtGui/QIcon>
+
 #include <algorithm>
+#include <cmath>
 
 namespace varn::gui::chart::marker::model {
 
@@ -24,8 +28,72 @@ int values::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : 2 * count_markers() + 1;
 }
 
-QVariant values::data(const QModelIndex&, int) const
+QString values::get_double_text(double x)
 {
+    if (std::isnan(x))
+        return QStringLiteral("-");
+    const double a = std::abs(x);
+    int decimals = 0;
+    for (double limit : {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0}) {
+        if (a < limit) {
+            // Six decimals below 1, one fewer per decade.
+            decimals = 6 - int(std::lround(std::log10(limit)));
+            break;
+        }
+    }
+    return QString::number(x, 'f', decimals);
+}
+
+QVariant values::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row();
+    const int column = index.column();
+    if (!index.isValid() || row >= rowCount() || column >= columnCount())
+        return {};
+    gui::chart::series* curve = _visible[size_t(row)];
+    switch (role) {
+    case Qt::BackgroundRole: return QBrush(_bgnd_color);
+    case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
+    case Qt::DisplayRole:
+        if (column == 0)
+            return QStringLiteral("y");
+        if (column % 2 == 1)
+            return QString::number(column / 2 + 1);
+        return get_double_text(_markers[size_t(column / 2 - 1)]->value_at(curve));
+    case Qt::ForegroundRole:
+        if (column > 0 && column % 2 == 1)
+            return QBrush(_markers[size_t(column / 2)]->color());
+        return QBrush(curve->color());
+    default: return {};
+    }
+}
+
+QVariant values::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount())
+            return {};
+        gui::chart::series* curve = _visible[size_t(section)];
+        switch (role) {
+        case Qt::DisplayRole: return curve->name();
+        case Qt::BackgroundRole: return QBrush(_bgnd_color);
+        case Qt::ForegroundRole: return QBrush(curve->color());
+        default: return {};
+        }
+    }
+    if (section < 0 || section >= columnCount())
+        return {};
+    if (section == 0)
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("x")) : QVariant();
+    if (section % 2 == 1) {
+        if (role != Qt::DecorationRole)
+            return {};
+        if (_close_icon.isNull())
+            _close_icon = QIcon(QStringLiteral(":/common/close_red")).pixmap(12, 12, QIcon::Normal, QIcon::Off);
+        return _close_icon;
+    }
+    if (role == Qt::DisplayRole)
+        return QString::number(_markers[size_t(section / 2 - 1)]->pos(), 'g', 6);
     return {};
 }
 
@@ -42,18 +110,27 @@ void values::insert_series(gui::chart::series* s, int i)
     _series.insert(_series.begin() + i, s);
     connect(s, &gui::chart::series::data_changed, this, &values::series_data_changed);
     connect(s, &gui::chart::series::visible_changed, this, &values::series_visibility_changed);
-    if (s->isVisible()) {
+    connect(s, &gui::chart::series::color_changed, this, &values::series_attr_changed);
+    connect(s, &gui::chart::series::name_changed, this, &values::series_attr_changed);
+    if (s->isVisible())
         show_row(s);
-        // Markers snap to the first curve shown.
-        if (_visible.size() == 1)
-            for (gui::chart::marker::single* m : _markers)
-                m->update_pos();
+    // Markers snap to the first curve shown. A marker that moves re-sorts
+    // the list: walk a copy.
+    if (_visible.size() == 1) {
+        const std::vector<gui::chart::marker::single*> markers = _markers;
+        for (gui::chart::marker::single* m : markers)
+            m->update_pos();
     }
 }
 
 void values::remove_series(gui::chart::series* s)
 {
-    disconnect(s, nullptr, this, nullptr);
+    if (!s)
+        return;
+    disconnect(s, &gui::chart::series::data_changed, this, &values::series_data_changed);
+    disconnect(s, &gui::chart::series::visible_changed, this, &values::series_visibility_changed);
+    disconnect(s, &gui::chart::series::color_changed, this, &values::series_attr_changed);
+    disconnect(s, &gui::chart::series::name_changed, this, &values::series_attr_changed);
     const auto at = std::find(_series.begin(), _series.end(), s);
     if (at == _series.end())
         return;
@@ -151,6 +228,24 @@ void values::series_visibility_changed()
         show_row(s);
 }
 
+void values::set_boundaries(double min, double max)
+{
+    const std::vector<gui::chart::marker::single*> markers = _markers;
+    for (gui::chart::marker::single* m : markers) {
+        if (m->pos() < min)
+            m->set_pos(min);
+        else if (m->pos() > max)
+            m->set_pos(max);
+    }
+}
+
+void values::series_attr_changed()
+{
+    const int row = visible_row(qobject_cast<gui::chart::series*>(sender()));
+    if (row >= 0)
+        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+}
+
 void values::marker_position_changed()
 {
     sort_markers();
@@ -159,8 +254,9 @@ void values::marker_position_changed()
     if (at == _markers.end())
         return;
     const int column = 2 * int(at - _markers.begin()) + 2;
+    // The number column too: after a swap it carries the other colour.
     if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+        Q_EMIT dataChanged(index(0, column - 1), index(rowCount() - 1, column));
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QtCore/QAbstractTableModel>
 #include <QtGui/QColor>
+#include <QtGui/QPixmap>
 
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // "-" for NaN; else fixed point with fewer decimals the larger |x| is:
+    // six below 1 down to none from 100000 on.
+    static QString get_double_text(double x);
 
     void add_series(gui::chart::series* s);
     // i: the place s takes in the chart's curve list.
@@ -60,9 +66,12 @@ Q_SIGNALS:
 public Q_SLOTS:
     void series_data_changed();
     void series_visibility_changed();
+    // Markers below min go to min, those above max to max.
+    void set_boundaries(double min, double max);
 
 private Q_SLOTS:
     void marker_position_changed();
+    void series_attr_changed();
 
 private:
     void sort_markers();
@@ -77,6 +86,8 @@ private:
     std::vector<gui::chart::series*> _series;
     QColor _color = Qt::black;
     QColor _bgnd_color = Qt::white;
+    // The close icon of the number columns' headers, made at first use.
+    mutable QPixmap _close_icon;
 };
 
 } // namespace varn::gui::chart::marker::model
