@@ -87,7 +87,7 @@ public:
         viewport()->installEventFilter(this);
     }
 
-    void add(varn::analog_data* ad)
+    void add_timed(varn::analog_data* ad)
     {
         add_ad(ad);
         connect(series_at(series_count() - 1)->updater(), &varn::gui::chart::update_thread::begin_updating, this,
@@ -145,7 +145,7 @@ void bm_road_per_block(benchmark::State& state)
     chart.show();
     QApplication::processEvents();
     for (int i = 0; i < channel_count; ++i)
-        chart.add(dev.ai(size_t(i)));
+        chart.add_timed(dev.ai(size_t(i)));
     const int block = int(std::lround(rate * block_seconds));
     std::vector<std::vector<double>> blocks(8, std::vector<double>(size_t(block)));
     for (size_t b = 0; b < blocks.size(); ++b)
@@ -213,7 +213,7 @@ void bm_live_generator(benchmark::State& state)
         return;
     }
     for (int i = 0; i < channel_count; ++i)
-        chart.add(gen.ai(i));
+        chart.add_timed(gen.ai(i));
 
     for (auto _ : state) {
         // A second to settle, then the measured stretch.

@@ -3,6 +3,7 @@
 #include "core/analog_data.h"
 #include "core/logger.h"
 #include "core/device_lock.h"
+#include "core/tolerance.h"
 #include "math/window_limits.h"
 
 #include <QtCore/QJsonValue>
@@ -144,7 +145,7 @@ void value::set_time(double t)
             return;
         set_time();
     }
-    if (std::abs(_time.load() - t) > 1e-15)
+    if (differs(_time.load(), t, 1e-15))
         Q_EMIT time_changed();
 }
 

@@ -7,9 +7,9 @@
 #include "serial_ports/port_list.h"
 
 #include "core/device.h"
+#include "core/logger.h"
 
 #include <QtCore/QTimer>
-#include <QtCore/QtDebug>
 #include <QtSerialPort/QSerialPort>
 
 #include <vector>
@@ -232,7 +232,8 @@ void device_k207_com::decode_packet(decode_context& context, const unsigned char
 {
     context.watchdog.restart();
     if (gap) {
-        qWarning() << "k207-com: packet counter discontinuity at" << counter;
+        varn::logger::warning(QStringLiteral("k207-com"),
+                              QStringLiteral("k207-com: packet counter discontinuity at %1").arg(counter));
         report_lost_packets();
     }
     decode_samples(payload, context.samples.data());

@@ -1,5 +1,4 @@
 #include "harness/plugin_device.h"
-#include "harness/qt_messages.h"
 #include "simulator/adc_simulator.h"
 
 #include "hw/adc.h"
@@ -179,7 +178,7 @@ TEST(k207_com_device, streams_every_frame_exactly_through_random_reads_and_garba
 
 TEST(k207_com_device, a_lost_packet_reaches_the_node_and_a_wrapping_counter_does_not)
 {
-    qt_messages messages;
+    log_capture log;
     adc_simulator adc;
     adc.set_next_counter(0xFFFFFFF0u);
     adc.skip_counter(6);
@@ -191,8 +190,8 @@ TEST(k207_com_device, a_lost_packet_reaches_the_node_and_a_wrapping_counter_does
     ASSERT_TRUE(device.wait_until([&] { return device.lost_buffers() == 1; }));
     device.adc()->stop();
 
-    const QStringList warnings = messages.warnings_containing(QStringLiteral("k207-com: packet counter discontinuity at"));
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("k207-com: packet counter discontinuity at 7")});
+    EXPECT_EQ(log.lines_matching(QStringLiteral("packet counter discontinuity")), 1);
+    EXPECT_EQ(log.lines_matching(QStringLiteral("k207-com: packet counter discontinuity at 7")), 1);
     EXPECT_EQ(device.lost_buffers(), 1);
     EXPECT_EQ(device.discontinuities(), 1);
     // Packet 6 is missing, packet 7 is there, and the wrap left no mark.

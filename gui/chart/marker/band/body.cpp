@@ -6,6 +6,8 @@
 #include "chart/axis_horz.h"
 #include "chart/series/series.h"
 
+#include "core/tolerance.h"
+
 #include <QtGui/QCursor>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsSceneMouseEvent>
@@ -88,7 +90,7 @@ void body::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     painter->drawText(text, Qt::AlignCenter, number);
 
     const double centre = text.center().x();
-    if (std::abs(centre - _centre) > 1e-9) {
+    if (varn::differs(centre, _centre)) {
         _centre = centre;
         Q_EMIT center_changed(centre);
     }
