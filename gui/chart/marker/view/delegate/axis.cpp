@@ -1,8 +1,6 @@
 #include "gui/chart/marker/view/delegate/axis.h"
 
 #include "gui/chart/marker/view/delegate/axis_model.h"
-#include "gui/chart/marker/view/delegate/model_size_hint.h"
-
 #include "gui/chart/axis_y.h"
 #include "gui/chart/chart.h"
 #include "gui/chart/model/series.h"
@@ -14,7 +12,7 @@
 namespace varn::gui::chart::marker::view::delegate {
 
 axis::axis(QAbstractItemModel* series_model, gui::chart::series* marker_series, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : persistent(parent)
     , _model(new axis_model(this))
     , _marker_series(marker_series)
 {
@@ -25,7 +23,6 @@ axis::~axis() = default;
 
 void axis::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    // A marker row's cell is covered by its open chooser.
     if (index.parent().isValid())
         QStyledItemDelegate::paint(painter, option, index);
 }
@@ -34,7 +31,7 @@ QSize axis::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& inde
 {
     if (index.parent().isValid())
         return QStyledItemDelegate::sizeHint(option, index);
-    return model_size_hint(*this, option, index);
+    return persistent::sizeHint(option, index);
 }
 
 QWidget* axis::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -42,7 +39,7 @@ QWidget* axis::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
     if (index.parent().isValid())
         return QStyledItemDelegate::createEditor(parent, option, index);
     auto* box = new QComboBox(parent);
-    box->setStyleSheet(QString::fromLatin1(chooser_style()));
+    box->setStyleSheet(chooser_style());
     box->setMinimumSize(0, 0);
     box->setModel(_model);
     connect(box, &QComboBox::currentIndexChanged, this, &axis::series_chagned);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "gui/gui_export.h"
-
-#include <QtWidgets/QStyledItemDelegate>
+#include "gui/chart/marker/view/delegate/persistent.h"
 
 namespace varn::gui::chart {
 class series;
@@ -15,7 +13,7 @@ class axis_model;
 // The y-axis chooser of a marker row: a combo box of the chart's y axes and
 // "all" (the marker series' axis, on which a marker reads every curve).
 // Child rows are left to the default delegate.
-class VARN_GUI_EXPORT axis : public QStyledItemDelegate
+class VARN_GUI_EXPORT axis : public persistent
 {
     Q_OBJECT
 

@@ -1,7 +1,5 @@
 #include "gui/chart/marker/view/delegate/band_type.h"
 
-#include "gui/chart/marker/view/delegate/model_size_hint.h"
-
 #include "gui/chart/marker/band/marker.h"
 #include "gui/chart/marker/model/settings.h"
 
@@ -10,25 +8,16 @@
 namespace varn::gui::chart::marker::view::delegate {
 
 band_type::band_type(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : persistent(parent)
 {
 }
 
 band_type::~band_type() = default;
 
-void band_type::paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const
-{
-}
-
-QSize band_type::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    return model_size_hint(*this, option, index);
-}
-
 QWidget* band_type::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* box = new QComboBox(parent);
-    box->setStyleSheet(QString::fromLatin1(chooser_style()));
+    box->setStyleSheet(chooser_style());
     box->setFrame(false);
     const auto* markers = qobject_cast<const marker::model::settings*>(index.model());
     if (auto* m = qobject_cast<band::marker*>(markers ? markers->marker(index.row()) : nullptr)) {

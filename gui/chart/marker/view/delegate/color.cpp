@@ -1,27 +1,16 @@
 #include "gui/chart/marker/view/delegate/color.h"
 
-#include "gui/chart/marker/view/delegate/model_size_hint.h"
-
 #include "gui/chart/marker/model/settings.h"
 #include "gui/color_box.h"
 
 namespace varn::gui::chart::marker::view::delegate {
 
 color::color(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : persistent(parent)
 {
 }
 
 color::~color() = default;
-
-void color::paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const
-{
-}
-
-QSize color::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    return model_size_hint(*this, option, index);
-}
 
 QWidget* color::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {

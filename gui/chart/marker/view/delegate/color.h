@@ -1,14 +1,12 @@
 #pragma once
 
-#include "gui/gui_export.h"
-
-#include <QtWidgets/QStyledItemDelegate>
+#include "gui/chart/marker/view/delegate/persistent.h"
 
 namespace varn::gui::chart::marker::view::delegate {
 
 // The colour box of a marker row; the marker model connects the box to
 // its marker (connect_color_editor).
-class VARN_GUI_EXPORT color : public QStyledItemDelegate
+class VARN_GUI_EXPORT color : public persistent
 {
     Q_OBJECT
 
@@ -16,8 +14,6 @@ public:
     explicit color(QObject* parent = nullptr);
     ~color() override;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;

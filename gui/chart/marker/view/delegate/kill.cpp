@@ -1,7 +1,5 @@
 #include "gui/chart/marker/view/delegate/kill.h"
 
-#include "gui/chart/marker/view/delegate/model_size_hint.h"
-
 #include "gui/chart/marker/model/settings.h"
 
 #include <QtWidgets/QToolButton>
@@ -9,20 +7,11 @@
 namespace varn::gui::chart::marker::view::delegate {
 
 kill::kill(QObject* parent)
-    : QStyledItemDelegate(parent)
+    : persistent(parent)
 {
 }
 
 kill::~kill() = default;
-
-void kill::paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const
-{
-}
-
-QSize kill::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    return model_size_hint(*this, option, index);
-}
 
 QWidget* kill::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "gui/gui_export.h"
-
-#include <QtWidgets/QHeaderView>
+#include "gui/chart/marker/view/header/base.h"
 
 namespace varn::gui::chart::marker::view::header {
 
-// The column header of the marker values table: dark-grey lines that group
-// each marker's number and value columns, the section under a press
-// reported (section_clicked, before mouse_pressed), and presses and
-// left-button moves in global coordinates.
-class VARN_GUI_EXPORT values_horz : public QHeaderView
+// The column header of the marker values table: lines that group each
+// marker's number and value columns, and the section under a press
+// reported (section_clicked, before mouse_pressed).
+class VARN_GUI_EXPORT values_horz : public base
 {
     Q_OBJECT
 
@@ -19,14 +16,11 @@ public:
     ~values_horz() override;
 
 Q_SIGNALS:
-    void mouse_pressed(QPoint global);
-    void mouse_moved(QPoint global);
     void section_clicked(int section);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 };
 
 } // namespace varn::gui::chart::marker::view::header
