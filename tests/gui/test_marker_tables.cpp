@@ -11,6 +11,7 @@
 
 #include "support/time_limit.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QAction>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -280,6 +282,78 @@ TEST(gui_marker_tables, band_markers_of_a_spectrum_chart_get_their_editors)
     }
     varn::gui::chart::marker::view::band unbound;
     EXPECT_EQ(unbound.model(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The editor tables and the values table of one chart, as a view shows
+// them; the picture is kept beside the test binary and looked at.
+TEST(gui_screenshot, marker_tables_under_a_chart)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* chart = new spec_chart(&window);
+    chart->set_theme(false);
+    layout->addWidget(chart, 1);
+    auto* table = new values(&window);
+    layout->addWidget(table);
+    table->setModel(chart->chart_markers_model());
+    auto* singles = new varn::gui::chart::marker::view::single(chart, &window);
+    auto* bands = new varn::gui::chart::marker::view::band(chart, &window);
+    layout->addWidget(singles);
+    layout->addWidget(bands);
+    window.resize(900, 800);
+
+    auto curve = [&](std::vector<QPointF> points) {
+        auto* s = new varn::gui::chart::series(nullptr, chart->axis_x(), chart->axis_y_at(0), nullptr);
+        s->set_data(points.begin(), points.end(), false);
+        chart->add_series(s);
+        return s;
+    };
+    std::vector<QPointF> wave, slope;
+    for (int i = 0; i <= 100; ++i) {
+        wave.emplace_back(i / 10.0, std::sin(i / 10.0));
+        slope.emplace_back(i / 10.0, 1 - i / 50.0);
+    }
+    auto* a = curve(wave);
+    a->set_name(QStringLiteral("vibration, mm/s"));
+    a->set_color(QColor(0xd0, 0x20, 0x20));
+    auto* b = curve(slope);
+    b->set_name(QStringLiteral("speed"));
+    b->set_color(QColor(0x20, 0x60, 0xd0));
+    for (double x : {2.0, 7.0}) {
+        auto* m = new single(chart->marker_series(), chart->axis_y_at(0), false);
+        chart->single_markers()->add_marker(m);
+        chart->add_marker(m);
+        m->set_pos(x);
+    }
+    auto* band = new test_band(chart->marker_series(), chart->axis_y_at(0), false);
+    chart->band_markers()->add_marker(band);
+    chart->add_marker(band);
+    band->set_pos(4);
+    band->set_left(4);
+    band->set_right(6);
+    chart->axis_x()->set_range(0, 10, 0, false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->height() > 0; }));
+    QTest::qWait(50);
+
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("marker_tables.png"));
+    image.save(file);
+
+    // The values table's first row under the chart: the first curve's
+    // values in its colour.
+    ASSERT_GE(table->geometry().top(), chart->geometry().bottom());
+    const QRect row = table->viewport()->geometry().translated(table->geometry().topLeft());
+    int red = 0;
+    for (int y = row.top(); y < row.top() + 18; ++y)
+        for (int x = row.left(); x < row.right(); ++x)
+            red += qRed(image.pixel(x, y)) > 150 && qGreen(image.pixel(x, y)) < 120;
+    EXPECT_GT(red, 20) << file.toStdString();
 }
 
 } // namespace
