@@ -9,12 +9,25 @@
 #include "gui/chart/model/series.h"
 #include "gui/chart/series.h"
 
+#include "gui/modal.h"
+
 #include "core/analog_data.h"
 #include "core/device.h"
 #include "core/device_lock.h"
+#include "core/logger.h"
 
+#include <QtCore/QDataStream>
+#include <QtCore/QFile>
+#include <QtCore/QMimeData>
+#include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QMenu>
 
@@ -30,6 +43,9 @@ bool chart::is_default_theme_dark = true;
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// What the series panel drags: curve addresses as 64-bit integers.
+const QString series_mime = QStringLiteral("application/x-varnguichartseries");
 
 bool is_one(const QDomElement& element, const QString& name, const QString& fallback)
 {
@@ -68,6 +84,11 @@ chart::chart(QWidget* parent, gui::chart::axis_x* x_axis, gui::chart::axis_y* y_
     _theme_action = _menu->addAction(QStringLiteral("Set dark theme"));
     _theme_action->setCheckable(true);
     _menu->addSeparator();
+    QMenu* data_menu = _menu->addMenu(tr("Data"));
+    connect(data_menu->addAction(tr("Copy image")), &QAction::triggered, this, &chart::copy_image);
+    connect(data_menu->addAction(tr("Save image")), &QAction::triggered, this, &chart::save_image);
+    _save_text_action = data_menu->addAction(tr("Save text"));
+    connect(_save_text_action, &QAction::triggered, this, &chart::save_text);
     connect(_add_marker_action, &QAction::triggered, this, &chart::add_single_marker);
     connect(_remove_marker_action, &QAction::triggered, this, &chart::delete_marker);
     connect(_clear_markers_action, &QAction::triggered, this, &chart::clear_markers);
@@ -922,6 +943,255 @@ void chart::load(const QDomElement& root)
         }
     }
     Q_EMIT restore_marker_view(markers.firstChildElement(QStringLiteral("markers_view")));
+}
+
+// Interaction
+
+void chart::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (_right_pressed && event->reason() == QContextMenuEvent::Mouse) {
+        // Raised at the press: the release decides.
+        _pending_menu = std::pair(event->pos(), event->globalPos());
+        event->accept();
+        return;
+    }
+    popup_menu(event->pos(), event->globalPos());
+    event->accept();
+}
+
+void chart::popup_menu(QPoint pos, QPoint global)
+{
+    // A press and release that moved (a zoom, a drag) opens no menu.
+    if (_release_pos != _press_pos)
+        return;
+    _menu_marker = _markers_model->marker_at(pos);
+    _remove_marker_action->setVisible(_menu_marker != nullptr);
+    _clear_markers_action->setVisible(_markers_model->count_markers() != 0);
+    const bool dark = _theme_action->isChecked();
+    _theme_action->setText(dark ? tr("Set light theme") : tr("Set dark theme"));
+    _theme_action->setIcon(QIcon(dark ? QStringLiteral(":chart/light_theme") : QStringLiteral(":chart/dark_theme")));
+    _menu_pos = pos;
+    _menu->popup(global);
+}
+
+void chart::keyPressEvent(QKeyEvent* event)
+{
+    if (_interactive) {
+        ::chart::axis* x = axis_x();
+        const double min = x->min();
+        const double max = x->max();
+        const double lo = x->lower_boundary();
+        const double hi = x->upper_boundary();
+        const double r = max - min;
+        // The value width of 5 pixels.
+        const double d = x->map_from_widget(5) - x->map_from_widget(0);
+        const bool ctrl = event->modifiers() & Qt::ControlModifier;
+        auto to = [x](double a, double b) { x->set_range(a, b, 0, false); };
+        switch (event->key()) {
+        case Qt::Key_Plus: x->scale(QPointF(x->map_to_widget((min + max) / 2), 0), 10.0 / 11.0); break;
+        case Qt::Key_Minus: x->scale(QPointF(x->map_to_widget((min + max) / 2), 0), 1.1); break;
+        case Qt::Key_Home: to(lo, lo + r); break;
+        case Qt::Key_End: to(hi - r, hi); break;
+        case Qt::Key_PageUp: {
+            const double a = std::max(min - r, lo);
+            to(a, a + r);
+            break;
+        }
+        case Qt::Key_PageDown: {
+            const double b = std::min(max + r, hi);
+            to(b - r, b);
+            break;
+        }
+        case Qt::Key_Left:
+            if (ctrl) {
+                to(min - d, max);
+            } else {
+                const double a = std::max(min - d, lo);
+                to(a, a + r);
+            }
+            break;
+        case Qt::Key_Right:
+            if (ctrl) {
+                to(min, max + d);
+            } else {
+                const double b = std::min(max + d, hi);
+                to(b - r, b);
+            }
+            break;
+        default: break;
+        }
+    }
+    ::chart::widget::keyPressEvent(event);
+}
+
+void chart::mousePressEvent(QMouseEvent* event)
+{
+    if (_interactive)
+        _press_pos = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        _right_pressed = true;
+        _pending_menu.reset();
+    }
+    ::chart::widget::mousePressEvent(event);
+}
+
+void chart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_interactive)
+        _release_pos = event->position().toPoint();
+    ::chart::widget::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton) {
+        _right_pressed = false;
+        if (const auto pending = std::exchange(_pending_menu, std::nullopt))
+            popup_menu(pending->first, pending->second);
+    }
+}
+
+void chart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!_interactive) {
+        ::chart::widget::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF p = mapToScene(event->position().toPoint());
+    const QList<gui::chart::axis_y*> axes = _axes_y;
+    for (gui::chart::axis_y* a : axes)
+        if (a->isVisible() && a->boundingRect().contains(p))
+            fit_both(a);
+}
+
+void chart::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!_overlay->isVisible()) {
+        const QPoint p = event->position().toPoint();
+        for (::chart::series::series* c : std::as_const(_series))
+            if (gui::chart::series* s = as_series(c))
+                s->set_tool_tip(p);
+    }
+    ::chart::widget::mouseMoveEvent(event);
+}
+
+void chart::add_instrument(const QPointF& p)
+{
+    ::chart::instrument::instrument* tool = placing_instrument();
+    if (!tool)
+        return;
+    tool->add_point(p);
+    if (tool->is_complete())
+        _tool_mode = tool_normal;
+}
+
+void chart::draw_instrument(const QPointF& p)
+{
+    if (::chart::instrument::instrument* tool = placing_instrument())
+        tool->draw(QPointF(axis_x()->map_from_widget(p.x()), own_axis_y()->map_from_widget(p.y())));
+}
+
+void chart::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(series_mime))
+        event->acceptProposedAction();
+}
+
+void chart::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(series_mime))
+        event->acceptProposedAction();
+}
+
+void chart::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasFormat(series_mime))
+        return;
+    event->acceptProposedAction();
+    gui::chart::axis_y* target = axis_at(event->position().toPoint());
+    if (!target)
+        return;
+    QDataStream stream(event->mimeData()->data(series_mime));
+    while (!stream.atEnd()) {
+        qint64 address = 0;
+        stream >> address;
+        if (stream.status() != QDataStream::Ok)
+            break;
+        // Compared as numbers: only a curve of this chart is ever used.
+        for (::chart::series::series* c : std::as_const(_series)) {
+            if (qint64(quintptr(c)) != address)
+                continue;
+            if (gui::chart::series* s = as_series(c))
+                _series_model->move_series(s, target, target->series_count());
+            break;
+        }
+    }
+}
+
+// Export
+
+void chart::copy_image()
+{
+    QWidget* whole = parentWidget() ? parentWidget() : static_cast<QWidget*>(this);
+    QGuiApplication::clipboard()->setPixmap(whole->grab(QRect(QPoint(0, 0), QSize(-1, -1))), QClipboard::Clipboard);
+}
+
+void chart::save_image()
+{
+    const QString name = modal::save_file_name(this, tr("Save image"), QString(), QStringLiteral("(*.png)"));
+    if (name.isEmpty())
+        return;
+    const QRectF area = scene()->sceneRect();
+    QImage image(int(area.width()), int(area.height()), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        render(&painter, QRectF(), QRect(), Qt::KeepAspectRatio);
+    }
+    if (!image.save(name, "PNG")) {
+        varn::logger::error(QStringLiteral("chart"), QStringLiteral("cannot save the image %1").arg(name));
+        modal::message(QMessageBox::Critical, this, tr("Saving image"), tr("Error creating file"));
+    }
+}
+
+void chart::save_text()
+{
+    if (_series.isEmpty())
+        return;
+    const QString name =
+        modal::save_file_name(this, tr("export to csv"), QString(), tr("csv files") + QStringLiteral("(*.csv)"));
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        varn::logger::error(QStringLiteral("chart"), QStringLiteral("cannot create %1: %2").arg(name, file.errorString()));
+        modal::message(QMessageBox::Critical, this, tr("Saving csv file"), tr("Error creating file"));
+        return;
+    }
+    std::vector<gui::chart::series*> shown;
+    for (::chart::series::series* c : std::as_const(_series))
+        if (gui::chart::series* s = as_series(c); s && s->isVisible())
+            shown.push_back(s);
+    auto number = [](double v) { return QString::number(v, 'g', 6); };
+
+    QTextStream out(&file);
+    QStringList header{QStringLiteral("x")};
+    for (gui::chart::series* s : shown)
+        header.append(s->name().simplified());
+    out << header.join(u';') << "\r\n";
+    // The x column comes from the first curve, shown or not; a curve with
+    // fewer points leaves its field empty.
+    gui::chart::series* first = as_series(_series.first());
+    for (int i = 0; first && i < first->size(); ++i) {
+        QStringList line{number(first->at_x(i))};
+        for (gui::chart::series* s : shown)
+            line.append(i < s->size() ? number(s->at_y(i)) : QString());
+        out << line.join(u';') << "\r\n";
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.flush() || file.error() != QFileDevice::NoError) {
+        varn::logger::error(QStringLiteral("chart"), QStringLiteral("cannot write %1: %2").arg(name, file.errorString()));
+        modal::message(QMessageBox::Critical, this, tr("Saving csv file"), tr("Error creating file"));
+    }
 }
 
 } // namespace varn::gui::chart

@@ -14,10 +14,18 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
+class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QKeyEvent;
 class QMenu;
+class QMouseEvent;
 
 namespace varn {
 class analog_data;
@@ -163,6 +171,9 @@ private Q_SLOTS:
     void set_axis_x_mode(bool log);
     void update_axis_y_visibility();
     void reset_axes_y();
+    void copy_image();
+    void save_image();
+    void save_text();
     // A mapped device goes: it leaves the map without a curve to hold it.
     void device_deleting();
 
@@ -185,6 +196,18 @@ protected:
     void remove_series();
     void move_series_before(gui::chart::series* s, gui::chart::series* before);
     void fit_axis(::chart::axis* a) override;
+    void add_instrument(const QPointF& p) override;
+    void draw_instrument(const QPointF& p) override;
+
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The library widget's own vertical axis: hidden, range (0, 1); it carries
     // the marker series.
@@ -212,6 +235,7 @@ protected:
     QAction* _reset_axes_action;
     QAction* _individual_axes_action;
     QAction* _log_x_action;
+    QAction* _save_text_action;
     individual_axis_off_behaviour _off_behaviour = individual_axis_off_behaviour::keep;
 
 private:
@@ -225,6 +249,8 @@ private:
     // Deletes s under its device's lock.
     void delete_series(gui::chart::series* s);
     gui::chart::series* as_series(::chart::series::series* s) const;
+    // The menu for a context-menu event at pos (viewport) and global.
+    void popup_menu(QPoint pos, QPoint global);
 
     std::atomic<bool> _updating{true};
     std::atomic<bool> _cyclic{true};
@@ -233,6 +259,10 @@ private:
     // lock; the map itself under _devices_lock (after the device lock).
     std::map<varn::device*, QList<gui::chart::series*>> _devices;
     mutable std::mutex _devices_lock;
+    // Platforms that raise the context menu at the press (X11) have it wait
+    // here for the release, which decides whether the click moved.
+    bool _right_pressed = false;
+    std::optional<std::pair<QPoint, QPoint>> _pending_menu;
 };
 
 } // namespace varn::gui::chart
