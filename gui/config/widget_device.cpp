@@ -90,6 +90,13 @@ QLineEdit* line_edit(const QJsonObject& entry, const QString& key)
     return edit;
 }
 
+// The device's answer to a request, in a box without parent.
+void show_answer(bool ok, const QString& success, const QString& failure)
+{
+    modal::message(ok ? QMessageBox::Information : QMessageBox::Critical, nullptr, box_title, ok ? success : failure,
+                   QMessageBox::Ok);
+}
+
 QComboBox* combo_box(const QJsonObject& entry)
 {
     auto* box = new QComboBox();
@@ -379,22 +386,13 @@ void widget_device::first_config()
 
 void widget_device::show_response_apply_gui_static_config(bool _is_succsess_apply)
 {
-    if (_is_succsess_apply)
-        modal::message(QMessageBox::Information, nullptr, box_title, QStringLiteral("Succsess apply settings"),
-                       QMessageBox::Ok);
-    else
-        modal::message(QMessageBox::Critical, nullptr, box_title, QStringLiteral("Error apply settings"),
-                       QMessageBox::Ok);
+    show_answer(_is_succsess_apply, QStringLiteral("Succsess apply settings"), QStringLiteral("Error apply settings"));
 }
 
 void widget_device::show_response_request_call_function(bool _is_success_call_function)
 {
-    if (_is_success_call_function)
-        modal::message(QMessageBox::Information, nullptr, box_title, QStringLiteral("Succsess call_function"),
-                       QMessageBox::Ok);
-    else
-        modal::message(QMessageBox::Critical, nullptr, box_title, QStringLiteral("Error call_function"),
-                       QMessageBox::Ok);
+    show_answer(_is_success_call_function, QStringLiteral("Succsess call_function"),
+                QStringLiteral("Error call_function"));
 }
 
 void widget_device::clear_gui_static_config()

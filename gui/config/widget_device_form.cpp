@@ -74,7 +74,8 @@ void widget_device_form::setup(QWidget* panel)
     verticalLayout_2->addLayout(flayoutConfigGui);
     scrollArea->setWidget(scrollAreaWidgetContents);
     verticalLayout->addWidget(scrollArea);
-    verticalLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    // A spacer that does not grow: the table and the form share the height.
+    verticalLayout->addItem(new QSpacerItem(20, 2, QSizePolicy::Minimum, QSizePolicy::Fixed));
 
     stackedWidget->addWidget(page);
     retranslate(panel);

@@ -4,6 +4,8 @@
 #include "gui/config/hw_widget_audio.h"
 #include "gui/config/widget_device.h"
 
+#include "core/settings_description.h"
+
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -12,6 +14,8 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTableWidget>
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -60,7 +64,14 @@ ink ink_of(const QImage& image, QWidget* window, QWidget* w)
 
 TEST(config_screenshot, device_panel_with_the_sensor_form)
 {
+    namespace sd = settings_description;
     test_sensor sensor;
+    QObject::connect(&sensor.node, &varn::device::get_settings, &sensor.node, [](QJsonObject& s) {
+        s = {{"00_name", sd::text_row(QStringLiteral("Name"), QStringLiteral("7K302 #22001"))},
+             {"10_rate", sd::label_row(QStringLiteral("Sampling rate"), 17920)},
+             {"20_range", sd::combobox_row(QStringLiteral("Range"), 2, {"+-10g", "+-20g", "+-40g"})},
+             {"30_hpf", sd::checkbox_row(QStringLiteral("High pass filter"), true)}};
+    }, Qt::DirectConnection);
     gui::config::widget_device panel(nullptr);
     panel.resize(900, 1000);
     panel.show();
@@ -81,6 +92,24 @@ TEST(config_screenshot, device_panel_with_the_sensor_form)
     EXPECT_GT(field.light, field.dark) << "a light field, see " << file.toStdString();
     EXPECT_GT(field.dark, 20) << "with its value written in it, see " << file.toStdString();
     EXPECT_GT(ink_of(image, &panel, apply).dark, 20) << "the Apply button's text";
+    auto* table = panel.findChild<QTableWidget*>();
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_GT(ink_of(image, &panel, table->cellWidget(0, 1)).dark, 20) << "the device's name in its table";
+
+    // Further down: a group of six entries in two column pairs, and the
+    // buttons of the sensor's functions.
+    auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    auto* first = panel.findChild<QComboBox*>(QStringLiteral("Threshold recording|Enable"));
+    auto* fifth = panel.findChild<QLineEdit*>(QStringLiteral("Threshold recording|Record legth, sec"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(fifth, nullptr);
+    scroll->ensureWidgetVisible(fifth, 50, 150);
+    QTest::qWait(200);
+    const QImage lower = picture(panel);
+    const QString lower_file = save(lower, "device_panel_form");
+    EXPECT_GT(fifth->mapTo(&panel, QPoint()).x(), first->mapTo(&panel, QPoint()).x() + first->width())
+        << "the fifth control opens the second column pair, see " << lower_file.toStdString();
+    EXPECT_GT(ink_of(lower, &panel, fifth).dark, 5) << lower_file.toStdString();
 }
 
 TEST(config_screenshot, hardware_dialog_pages)
