@@ -3,9 +3,11 @@
 #include "core/analog_data.h"
 #include "core/data_model.h"
 #include "core/device.h"
+#include "core/logger.h"
 #include "core/node_registry.h"
 #include "gui/color_box.h"
 #include "gui/source_selector.h"
+#include "gui/view/model_registry.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>
@@ -282,11 +284,18 @@ QWidget* settings::combobox_editor(const QJsonObject& row)
     box->setProperty(p_current, value.isString() ? value.toString() : QString());
 
     int current = -1;
-    // The address of a model that the producer owns and keeps alive while
-    // its description is shown.
+    // A model's handle (model_registry): a stale or made-up number names no
+    // model, and the list is left empty.
     if (const auto m = address_of(row.value(QStringLiteral("model")))) {
-        box->setModel(reinterpret_cast<QAbstractItemModel*>(quintptr(m)));
-        current = current_entry(QJsonObject{{k_value, value}}, {});
+        if (auto* model = model_registry::find(m)) {
+            box->setModel(model);
+            current = current_entry(QJsonObject{{k_value, value}}, {});
+        } else {
+            logger::warning(QStringLiteral("settings"),
+                            QStringLiteral("row \"%1\" names no live item model (%2); its list is empty")
+                                .arg(row.value(k_label).toString())
+                                .arg(m));
+        }
     } else {
         const auto items = row.value(k_items).toArray();
         for (const auto& item : items) {

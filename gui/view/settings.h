@@ -60,6 +60,8 @@ protected:
     virtual void set_cell_widget(int row, QWidget* widget);
 
     void update_view(const QJsonObject& description);
+    // `refresh_view` at once, keeping the vertical scroll position.
+    void refresh();
     // The scroll-keeping refresh, run from the event loop; nothing happens
     // when the table is gone by then.
     void queued_update_view();
@@ -92,7 +94,6 @@ private:
     // The frame of every edit: the report runs with updates disabled, so a
     // refresh that the objects request meanwhile rebuilds nothing.
     void report(QObject* editor, const QVariant& value);
-    void refresh();
     void retire_editors();
     void resize_column_1();
 

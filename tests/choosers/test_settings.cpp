@@ -4,10 +4,13 @@
 #include "core/analog_data.h"
 #include "gui/color_box.h"
 #include "gui/source_selector.h"
+#include "gui/view/model_registry.h"
+#include "support/log_capture.h"
 #include "support/scripted_modal.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QStringListModel>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -18,6 +21,7 @@
 #include <QtWidgets/QToolButton>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace varn::test {
@@ -241,6 +245,44 @@ TEST(settings_table, lists_choose_by_data_then_value_and_report_data_or_index)
     EXPECT_EQ(t.edits[2], (std::pair<QString, QVariant>{"free", QStringLiteral("kV")}));
 }
 
+// A list's "model" names an item model through the registry of live
+// models: a handle outlives its model as a number that names nothing, and
+// an address was never a handle.
+TEST(settings_table, a_list_model_is_taken_only_while_it_lives)
+{
+    log_capture log;
+    auto model = std::make_unique<QStringListModel>(QStringList{"ch1", "ch2", "ch3"});
+    const auto handle = qint64(gui::view::model_registry::handle(model.get()));
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(gui::view::model_registry::handle(model.get()), quint64(handle)) << "one handle per model";
+    EXPECT_EQ(gui::view::model_registry::handle(nullptr), 0u);
+    const QJsonObject row{{"type", "combobox"}, {"label", "Channel"}, {"value", 1}, {"model", handle}};
+
+    settings_table live(nullptr, QJsonObject{{"22_channel", row}});
+    auto* box = live.editor_as<QComboBox>(0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->model(), model.get());
+    EXPECT_EQ(box->currentText(), QStringLiteral("ch2"));
+    box->setCurrentIndex(2);
+    ASSERT_EQ(live.edits.size(), 1u);
+    EXPECT_EQ(live.edits[0], (std::pair<QString, QVariant>{"channel", 2}));
+
+    // The same row once the model is gone, and a live model's bare address.
+    auto other = std::make_unique<QStringListModel>(QStringList{"x"});
+    model.reset();
+    EXPECT_EQ(gui::view::model_registry::find(quint64(handle)), nullptr);
+    QJsonObject by_address = row;
+    by_address["model"] = qint64(quintptr(other.get()));
+    for (const auto& stale : {row, by_address}) {
+        settings_table t(nullptr, QJsonObject{{"22_channel", stale}});
+        auto* empty = t.editor_as<QComboBox>(0);
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->count(), 0);
+        EXPECT_NE(empty->model(), other.get());
+    }
+    EXPECT_EQ(log.lines_matching(QStringLiteral("[settings]::row \"Channel\" names no live item model")), 2);
+}
+
 TEST(settings_table, the_mouse_wheel_over_a_list_changes_nothing)
 {
     settings_table t(nullptr, json(R"({"10_l": {"type": "combobox", "value": 1, "items": ["a", "b", "c"]}})"));
@@ -364,7 +406,7 @@ TEST(settings_table, any_json_renders)
     const char* types[] = {"color", "double", "xdouble", "combobox", "source", "device", "text",
                            "checkbox", "group", "other", ""};
     const char* keys[] = {"label", "value", "min", "max", "prec", "items", "data", "editable", "to_double",
-                          "apply_button"};
+                          "apply_button", "model"};
     const auto any = [&] { return values[rng.bounded(int(std::size(values)))]; };
     for (int round = 0; round < 60; ++round) {
         QJsonObject d[2];
