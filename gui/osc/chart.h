@@ -1,0 +1,85 @@
+#pragma once
+
+#include "gui/chart/chart.h"
+
+#include <atomic>
+
+namespace varn::gui::osc {
+
+// The triggered oscilloscope: every curve shows the newest sweep of its
+// channel, either running free (a rolling picture) or started by an edge of
+// one curve (the triggering channel, an index into the chart's curve list)
+// with a share of the sweep before the trigger sample (the prehistory, in
+// percent at the interface). The other curves of the triggering curve's
+// device follow its sweeps; curves of other devices run free. Without
+// cycling the chart stops after one completed sweep.
+//
+// Threads: the settings are written on the GUI thread and read once per
+// block by the delivering thread; acq_completed and a single-shot stop's
+// updating_changed come from the delivering thread (connect queued).
+class VARN_GUI_EXPORT chart : public gui::chart::chart
+{
+    Q_OBJECT
+
+public:
+    explicit chart(QWidget* parent = nullptr);
+    ~chart() override;
+
+    void save(QDomElement& root) override;
+    void load(const QDomElement& root) override;
+    gui::chart::axis_y* create_custom_axis_y() const override;
+    gui::chart::series* create_series(varn::analog_data* ad) override;
+
+    double time() const { return _time.load(); }
+    bool is_triggering() const { return _triggering.load(); }
+    int triggering_channel() const { return _triggering_channel.load(); }
+    double triggering_threshold() const { return _triggering_threshold.load(); }
+    bool triggering_is_front() const { return _triggering_is_front.load(); }
+    // Percent.
+    double triggering_prehistory() const { return _prehistory.load() * 100.0; }
+
+    using gui::chart::chart::series_at;
+    // The first curve whose channel has this path; null when none.
+    gui::chart::series* series_at(const QString& path) const;
+
+    // The longest sweep a workspace may ask for, in seconds.
+    static constexpr double max_loaded_time = 100.0;
+
+Q_SIGNALS:
+    void time_changed(double time);
+    void triggering_changed(bool on);
+    void triggering_channel_changed(int index);
+    void triggering_threshold_changed(double threshold);
+    // Percent.
+    void triggering_prehistory_changed(double percent);
+    void triggering_is_front_changed(bool front);
+    void acq_completed();
+
+public Q_SLOTS:
+    void set_time(double time);
+    void set_triggering(bool on);
+    void set_triggering_threshold(double threshold);
+    void set_triggering_is_front(bool front);
+    void set_triggering_prehistory(double percent);
+    void set_triggering_channel(int index);
+
+protected Q_SLOTS:
+    void device_recieved_data(varn::device* sender) override;
+
+private:
+    // The curve at the triggering channel's index, kept for the delivering
+    // thread, which must not walk the chart's curve list.
+    void find_triggering_curve();
+
+    std::atomic<double> _time{0.01};
+    std::atomic<bool> _triggering{false};
+    std::atomic<double> _triggering_threshold{0.0};
+    std::atomic<bool> _triggering_is_front{true};
+    // Fraction.
+    std::atomic<double> _prehistory{0.1};
+    std::atomic<int> _triggering_channel{-1};
+    // Only compared with the delivering device's curves, never followed.
+    std::atomic<gui::chart::series*> _triggering_curve{nullptr};
+};
+
+} // namespace varn::gui::osc
