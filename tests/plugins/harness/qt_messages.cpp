@@ -8,6 +8,7 @@ namespace {
 
 std::mutex messages_mutex;
 QStringList warnings;
+QStringList debug_lines;
 QtMessageHandler chained = nullptr;
 
 void collect(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -17,6 +18,8 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& t
         std::lock_guard lock(messages_mutex);
         if (type != QtDebugMsg && type != QtInfoMsg)
             warnings.append(text);
+        else
+            debug_lines.append(text);
         next = chained;
     }
     if (next)
@@ -29,6 +32,7 @@ qt_messages::qt_messages()
 {
     std::lock_guard lock(messages_mutex);
     warnings.clear();
+    debug_lines.clear();
     chained = qInstallMessageHandler(collect);
     _previous = chained;
 }
@@ -44,6 +48,12 @@ QStringList qt_messages::warnings_containing(const QString& text) const
 {
     std::lock_guard lock(messages_mutex);
     return warnings.filter(text);
+}
+
+QStringList qt_messages::debug_containing(const QString& text) const
+{
+    std::lock_guard lock(messages_mutex);
+    return debug_lines.filter(text);
 }
 
 } // namespace varn::test

@@ -18,6 +18,8 @@ public:
 
     // Warnings and worse that contain `text`.
     QStringList warnings_containing(const QString& text) const;
+    // Debug and info lines that contain `text`.
+    QStringList debug_containing(const QString& text) const;
 
 private:
     QtMessageHandler _previous = nullptr;
