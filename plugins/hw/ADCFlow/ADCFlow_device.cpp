@@ -6,6 +6,7 @@
 #include "streamer_reply.h"
 
 #include "hw/buffer.h"
+#include "hw/port_calibration.h"
 
 #include "core/device.h"
 
@@ -321,16 +322,6 @@ void ADCFlow_device::on_state_timer()
 
 void ADCFlow_device::set_up_channels()
 {
-    const auto apply = [](varn::hw::analog_input* input, const QJsonObject& o, int fallback_color) {
-        input->set_color(o.value(QStringLiteral("color")).toInt(fallback_color));
-        input->set_sensitivity(o.value(QStringLiteral("sensitivity")).toDouble(1.0));
-        input->set_offset(o.value(QStringLiteral("offset")).toDouble(0.0));
-        input->set_gain(o.value(QStringLiteral("gain")).toDouble(1.0));
-        input->set_inverting(o.value(QStringLiteral("inverse")).toBool(false));
-        input->set_reference(o.value(QStringLiteral("reference")).toDouble(1.0));
-        input->set_scale(o.value(QStringLiteral("scale")).toDouble(1.0));
-        input->set_unit(o.value(QStringLiteral("unit")).toString());
-    };
     if (_config_copy.isArray()) {
         for (const auto& element : _config_copy.toArray()) {
             const QJsonObject o = element.toObject();
@@ -342,7 +333,7 @@ void ADCFlow_device::set_up_channels()
                 _slot_channels.at(p).toObject().value(QStringLiteral("name")).toString(QStringLiteral("-"));
             input->set_name(o.value(QStringLiteral("name")).toString() + QStringLiteral(" [") + slot_name +
                             QLatin1Char(']'));
-            apply(input, o, 0);
+            varn::hw::apply_port_calibration(*input, o, 0);
         }
         return;
     }
@@ -352,7 +343,7 @@ void ADCFlow_device::set_up_channels()
             continue;
         const QJsonObject o = _slot_channels.at(i).toObject();
         input->set_name(o.value(QStringLiteral("name")).toString());
-        apply(input, o, input->color());
+        varn::hw::apply_port_calibration(*input, o, input->color());
     }
 }
 

@@ -7,6 +7,8 @@
 #include "ADC/varn_master.h"
 #include "ADC/varn_single.h"
 
+#include "hw/port_calibration.h"
+
 #include "core/device.h"
 
 #include <QtCore/QCoreApplication>
@@ -276,14 +278,7 @@ void ADCRack_device::init_connection()
             if (!input)
                 continue;
             input->set_name(o.value(QStringLiteral("name")).toString());
-            input->set_color(o.value(QStringLiteral("color")).toInt(0));
-            input->set_sensitivity(o.value(QStringLiteral("sensitivity")).toDouble(1.0));
-            input->set_offset(o.value(QStringLiteral("offset")).toDouble(0.0));
-            input->set_gain(o.value(QStringLiteral("gain")).toDouble(1.0));
-            input->set_inverting(o.value(QStringLiteral("inverse")).toBool(false));
-            input->set_reference(o.value(QStringLiteral("reference")).toDouble(1.0));
-            input->set_scale(o.value(QStringLiteral("scale")).toDouble(1.0));
-            input->set_unit(o.value(QStringLiteral("unit")).toString());
+            varn::hw::apply_port_calibration(*input, o, 0);
             const bool iepe = o.value(QStringLiteral("iepe")).toBool(false);
             const bool coupling = o.value(QStringLiteral("coupling")).toBool(false);
             input->set_iepe(iepe);

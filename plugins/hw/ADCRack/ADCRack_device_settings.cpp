@@ -64,15 +64,15 @@ struct range_row
 
 const range_row* range_of(int value_type)
 {
-    static const range_row peak{"11_peak", &vibro::peak, "Range value PEAK",
+    static const range_row peak{"11_peak", &vibro::peak, QT_TRANSLATE_NOOP("ADCRack_device", "Range value PEAK"),
                                 texts({"14.1", "28.2", "70.7", "141", "282", "707", "1414"})};
-    static const range_row rms{"11_rms", &vibro::rms, "Range value RMS",
+    static const range_row rms{"11_rms", &vibro::rms, QT_TRANSLATE_NOOP("ADCRack_device", "Range value RMS"),
                                texts({"10", "20", "50", "100", "200", "500", "1000"})};
-    static const range_row p2p{"11_p2p", &vibro::p2p, "Range value P2P", texts({"14.1", "28.2", "70.7", "141", "282"})};
-    static const range_row gap{"11_gap", &vibro::gap, "Range value GAP",
+    static const range_row p2p{"11_p2p", &vibro::p2p, QT_TRANSLATE_NOOP("ADCRack_device", "Range value P2P"), texts({"14.1", "28.2", "70.7", "141", "282"})};
+    static const range_row gap{"11_gap", &vibro::gap, QT_TRANSLATE_NOOP("ADCRack_device", "Range value GAP"),
                                texts({"0.25 ... 1.75 mm", "0.25 ... 2.25 mm", "0.3 ... 3.3 mm", "0.6 ... 5.0 mm",
                                       "1.0 ... 7.0 mm", "1.5 ... 11.0 mm", "1.3 ... 29.3 mm"})};
-    static const range_row dis{"11_dis", &vibro::dis, "Range value DIS",
+    static const range_row dis{"11_dis", &vibro::dis, QT_TRANSLATE_NOOP("ADCRack_device", "Range value DIS"),
                                texts({"125 um", "250 um", "500 um", "1000 um", "1500 um", "2000 um"})};
     switch (unsigned(value_type)) {
     case 0:
