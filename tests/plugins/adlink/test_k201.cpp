@@ -121,10 +121,14 @@ TEST_F(k201_device, start_registers_configures_and_clocks_the_modules)
         {"5,2,7", 13.0, {5, 2, 7}, 1024},
     };
     plugin_device device(type);
+    int channel_notices = 0;
+    QObject::connect(device.adc(), &hw::adc::channels_changed, [&] { ++channel_notices; });
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
         sim_dask_clear_calls();
+        channel_notices = 0;
         ASSERT_TRUE(device.adc()->start(QString::fromLatin1(row.id), row.rate));
+        EXPECT_EQ(channel_notices, 1);
         ASSERT_TRUE(device.wait_for_status(device::status_ok));
 
         std::vector<dask_call> expected;
@@ -361,6 +365,12 @@ TEST_F(k201_device, a_mode_change_restarts_with_the_inputs_codes)
         QCoreApplication::processEvents();
         EXPECT_EQ(dask_args_of("UD_Register_Card").size(), 2u);
     }
+
+    // A new configuration while running restarts at once.
+    sim_dask_clear_calls();
+    device.adc()->set_config(volts_config(8));
+    EXPECT_EQ(registered_modules(), (std::vector<double>{0, 1}));
+    EXPECT_TRUE(device.adc()->isRunning());
 
     // Stopped, a change starts the device again with the stored id and rate.
     device.adc()->stop();
