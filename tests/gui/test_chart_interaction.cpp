@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <random>
 #include <set>
 
 namespace {
@@ -291,6 +293,38 @@ TEST_F(interaction, a_curve_dropped_on_an_axis_band_moves_to_its_end)
     EXPECT_EQ(a->axis_y(), bottom);
     EXPECT_EQ(b->axis_y(), top);
     EXPECT_EQ(bottom->series_at(0), a);
+}
+
+// Random payloads of every length, with the curves' own addresses spliced
+// in now and then at odd offsets: only whole 64-bit values that name a
+// curve of the chart ever move one.
+TEST_F(interaction, drop_payloads_of_random_bytes_move_nothing_unnamed)
+{
+    shown_scope view(8);
+    varn::gui::chart::series* a = view.add({1, 2}, QStringLiteral("a"));
+    view.chart.add_new_axis_y();
+    varn::gui::chart::axis_y* top = view.chart.axis_y_at(0);
+    const QPoint on_bottom = view.chart.axis_y_at(1)->plot_rect().center().toPoint();
+    const quint32 seed = 20261215;
+    std::cout << "seed " << seed << std::endl;
+    std::mt19937 random(seed);
+    const qint64 address = qint64(quintptr(a));
+    for (int round = 0; round < 500; ++round) {
+        QByteArray bytes(int(random() % 40), Qt::Uninitialized);
+        for (char& c : bytes)
+            c = char(random());
+        if (round % 5 == 0 && bytes.size() > 9) {
+            // The address, but not on an 8-byte boundary.
+            const int at = 1 + int(random() % (bytes.size() - 8));
+            QByteArray whole;
+            QDataStream(&whole, QIODevice::WriteOnly) << address;
+            bytes.replace(at - (at % 8 == 0 ? 1 : 0), 8, whole);
+        }
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("application/x-varnguichartseries"), bytes);
+        drop(view.chart.viewport(), on_bottom, data);
+        ASSERT_EQ(a->axis_y(), top) << "round " << round;
+    }
 }
 
 // Curves a, b and c on one x grid; c hidden.
