@@ -10,6 +10,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRandomGenerator>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -24,6 +25,8 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace varn::test {
 namespace {
@@ -562,6 +565,96 @@ TEST(widget_device, lan_fields_refuse_what_cannot_be_valid_while_typing)
     // "X" empties its field.
     d.findChild<QPushButton*>(QStringLiteral("ip_address_clear"))->click();
     EXPECT_TRUE(address->text().isEmpty());
+}
+
+} // namespace
+} // namespace varn::test
+
+namespace varn::test {
+namespace {
+
+// Forms as a sensor might send them, whole or broken: every shape of group,
+// entry and button with values of any JSON kind. The panel must build
+// something from each, and Apply must hand back everything it did not edit.
+TEST(widget_device, any_form_builds_and_applies)
+{
+    const quint32 seed = 302;
+    std::cout << "seed " << seed << std::endl;
+    QRandomGenerator rng(seed);
+    const QJsonValue values[] = {QJsonValue(), QJsonValue::Null, true, 0, -7.5, QStringLiteral(""),
+                                 QStringLiteral("a"), QStringLiteral(",,"), QStringLiteral("^*$"),
+                                 QStringLiteral("[0-9]{1,3}"), QStringLiteral("line_edit"),
+                                 QStringLiteral("combo_box"), QJsonArray{1, "x"}, QJsonObject{{"k", 1}}};
+    const auto any = [&] { return values[rng.bounded(int(std::size(values)))]; };
+    const auto maybe = [&](QJsonObject& o, const char* key, const QJsonValue& v) {
+        if (rng.bounded(5))
+            o[QLatin1String(key)] = v;
+    };
+    const auto kind = [&]() -> QJsonValue {
+        switch (rng.bounded(4)) {
+        case 0: return QStringLiteral("line_edit");
+        case 1: return QStringLiteral("combo_box");
+        default: return any();
+        }
+    };
+
+    test_sensor sensor;
+    sensor.mode = test_sensor::answer::at_once;
+    widget_device panel(nullptr);
+    panel.set_node(&sensor.node);
+    panel_view v{panel};
+    for (int round = 0; round < 150; ++round) {
+        QJsonArray groups;
+        for (int g = int(rng.bounded(4)); g > 0; --g) {
+            QJsonArray entries;
+            for (int e = int(rng.bounded(10)); e > 0; --e) {
+                QJsonObject entry;
+                maybe(entry, "name", rng.bounded(3) ? QJsonValue(QStringLiteral("e%1").arg(rng.bounded(4))) : any());
+                maybe(entry, "type_control", kind());
+                maybe(entry, "value", any());
+                maybe(entry, "regexp", any());
+                maybe(entry, "value_list", any());
+                entries.append(rng.bounded(8) ? QJsonValue(entry) : any());
+            }
+            QJsonObject group;
+            maybe(group, "name", rng.bounded(3) ? QJsonValue(QStringLiteral("g%1").arg(rng.bounded(3))) : any());
+            maybe(group, "values", rng.bounded(8) ? QJsonValue(entries) : any());
+            groups.append(rng.bounded(8) ? QJsonValue(group) : any());
+        }
+        QJsonArray buttons;
+        for (int b = int(rng.bounded(6)); b > 0; --b) {
+            QJsonObject button;
+            maybe(button, "name", any());
+            maybe(button, "function", any());
+            buttons.append(button);
+        }
+        QJsonObject config;
+        maybe(config, "options", rng.bounded(6) ? QJsonValue(groups) : any());
+        maybe(config, "buttons", rng.bounded(6) ? QJsonValue(buttons) : any());
+        QJsonObject root{{"other", any()}};
+        maybe(root, "config_gui", rng.bounded(6) ? QJsonValue(config) : any());
+        sensor.form = rng.bounded(10) ? QJsonDocument(root) : QJsonDocument(QJsonArray{any()});
+
+        sensor.send_form(rng.bounded(4) ? 1 : 0);
+        Q_EMIT sensor.node.send_create_gui_dynamic_config({"a", "b"}, {"1"});
+        for (auto* button : v.form()->parentWidget()->findChildren<QPushButton*>())
+            if (button->isVisibleTo(button->window()) && rng.bounded(2))
+                button->click();
+        sensor.node.set_gui_config(sensor.form);
+        const size_t before = sensor.applied.size();
+        panel.apply_device_settings();
+        ASSERT_EQ(sensor.applied.size(), before + 1) << "round " << round;
+        const QJsonObject sent = sensor.applied.back().object();
+        const QJsonObject kept = sensor.form.object();
+        EXPECT_EQ(sent.value("other"), kept.value("other")) << "round " << round;
+        if (!kept.value("config_gui").isObject())
+            EXPECT_EQ(sent.value("config_gui"), kept.value("config_gui")) << "round " << round;
+        else
+            EXPECT_EQ(sent.value("config_gui").toObject().value("buttons"),
+                      kept.value("config_gui").toObject().value("buttons"))
+                << "round " << round;
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
