@@ -584,6 +584,13 @@ TEST(gui_series_panel, width_follows_the_widest_row)
     v.view.resize_to_content();
     EXPECT_GT(v.view.minimumWidth(), narrow + 50);
     EXPECT_EQ(v.view.maximumWidth(), v.view.minimumWidth());
+    // Collapsing measures the rows still shown, once the tree is laid out.
+    const QModelIndex axis = v.filter.index(0, 0);
+    v.view.collapse(axis);
+    EXPECT_FALSE(v.view.isExpanded(axis));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.view.minimumWidth() < narrow + 50; }, 5000));
+    v.view.expand(axis);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.view.minimumWidth() > narrow + 50; }, 5000));
 }
 
 // The chooser: a combo box over a chart's curves, driven through its popup.

@@ -30,8 +30,12 @@ series::series(QWidget* parent, bool series_closable, bool axes_closable)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWidth(0);
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::AnyKeyPressed);
-    connect(this, &QTreeView::expanded, this, &series::node_expanded);
-    connect(this, &QTreeView::collapsed, this, &series::node_expanded);
+    // Queued: the tree announces expansions from inside its own layout
+    // (expandAll does), and measuring the rows there would lay the tree out
+    // again under it, leaving rows drawn as open that are closed, or the
+    // reverse.
+    connect(this, &QTreeView::expanded, this, &series::node_expanded, Qt::QueuedConnection);
+    connect(this, &QTreeView::collapsed, this, &series::node_expanded, Qt::QueuedConnection);
 }
 
 void series::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
