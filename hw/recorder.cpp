@@ -697,8 +697,7 @@ void recorder::run(task& t)
                 uint64_t(birth.isValid() ? birth.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch()));
         }
         write_header();
-        for (const double v : t.values)
-            write(v);
+        write_values(t.values.data(), t.values.size());
         if (!flush_values() || _write_failed) {
             give_up(t.recording, QStringLiteral("error writing file: ") + t.path);
             return;
@@ -730,8 +729,7 @@ void recorder::run(task& t)
     case task::kind::values:
         if (!_file)
             return;
-        for (const double v : t.values)
-            write(v);
+        write_values(t.values.data(), t.values.size());
         if (!flush_values() || _write_failed)
             give_up(t.recording, QStringLiteral("error writing file: ") + _file->fileName());
         return;
@@ -790,6 +788,30 @@ void recorder::write(double value)
     _values.push_back(float(value));
     if (_values.size() >= values_per_write)
         flush_values();
+}
+
+void recorder::write_values(const double* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        write(values[i]);
+}
+
+void recorder::write_floats(const double* values, size_t count)
+{
+    while (count > 0) {
+        const size_t held = _values.size();
+        // Pieces of the size write(double) flushes at; without room (no file
+        // took the last piece) the run is held whole, as write(double) would.
+        const size_t room = held < values_per_write ? values_per_write - held : count;
+        const size_t n = std::min(count, room);
+        _values.resize(held + n);
+        std::transform(values, values + n, _values.begin() + std::ptrdiff_t(held),
+                       [](double v) { return float(v); });
+        values += n;
+        count -= n;
+        if (_values.size() >= values_per_write)
+            flush_values();
+    }
 }
 
 bool recorder::flush_values()

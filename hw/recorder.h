@@ -127,6 +127,10 @@ protected:
 
     // On the writer thread.
     virtual void write(double value);
+    // A run of values, frames in order and channels in order within a
+    // frame. The base hands each value to write(double); a writer whose
+    // values are the base's float32 takes the run whole (write_floats).
+    virtual void write_values(const double* values, size_t count);
     virtual void finish_writing(bool finish);
     virtual void write_header();
 
@@ -137,6 +141,8 @@ protected:
     // Hands the values `write` collected to the file; false when the file
     // refused them.
     bool flush_values();
+    // What write(double) does for each of a run of values, in one pass.
+    void write_floats(const double* values, size_t count);
     // A writer's own write to the file failed: the recording ends after the
     // work at hand, with one log line.
     void writing_failed() { _write_failed = true; }

@@ -65,4 +65,9 @@ void recorder_vrec::write_header()
     stream()->writeRawData(text.constData(), int(text.size()));
 }
 
+void recorder_vrec::write_values(const double* values, size_t count)
+{
+    write_floats(values, count);
+}
+
 } // namespace varn::hw

@@ -19,6 +19,7 @@ public:
 
 protected:
     void write_header() override;
+    void write_values(const double* values, size_t count) override;
 
 private:
     QDomDocument _header;

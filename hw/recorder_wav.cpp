@@ -87,6 +87,22 @@ void recorder_wav::write(double value)
         wirte_sizes();
 }
 
+void recorder_wav::write_values(const double* values, size_t count)
+{
+    // As write(double) value by value: the sizes are brought up to date
+    // whenever the count of values written reaches a multiple of the period.
+    while (count > 0) {
+        const uint64_t to_update = _sizes_period - _values_written % _sizes_period;
+        const size_t n = size_t(std::min<uint64_t>(count, to_update));
+        write_floats(values, n);
+        _values_written += n;
+        if (_values_written % _sizes_period == 0)
+            wirte_sizes();
+        values += n;
+        count -= n;
+    }
+}
+
 void recorder_wav::wirte_sizes()
 {
     if (!file())

@@ -26,6 +26,7 @@ public:
 
 protected:
     void write(double value) override;
+    void write_values(const double* values, size_t count) override;
     void write_header() override;
     void finish_writing(bool finish) override;
     void wirte_sizes();

@@ -8,13 +8,17 @@
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonParseError>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QStorageInfo>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -28,6 +32,9 @@ namespace cmd = varn::k7k302;
 namespace {
 
 const QString tag = QStringLiteral("dev k7k302");
+// The two form requests log under the sensor's model name.
+const QString form_tag = QStringLiteral("dev 7k302");
+const QString device_file_name = QStringLiteral("device.json");
 const QString form_file_name = QStringLiteral("k7k302.json");
 const QString form_resource = QStringLiteral(":/k7k302.json");
 // The sensor's address until the form file names one: the form's default.
@@ -52,6 +59,66 @@ constexpr qint64 read_buffer_limit = 64 * qint64(frame_size);
 constexpr int link_failure = varn::device::status_fail_config;
 
 const char* const address_pattern = "^(\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3})$";
+
+// Whole or not at all, as indented JSON; an existing file keeps its
+// permissions (the form holds Wi-Fi passwords).
+bool write_json(const QString& path, const QJsonDocument& document)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    out.write(document.toJson(QJsonDocument::Indented));
+    return out.commit();
+}
+
+// The mounted volumes a first configuration may write to. Tests name their
+// own through the device's "mounted_volumes" property: a list of maps with
+// "root", "valid", "ready" and "read_only".
+struct volume
+{
+    QString root;
+    QString name;
+    QString display_name;
+    QString file_system;
+    qint64 size = 0;
+    qint64 available = 0;
+    bool valid = false;
+    bool ready = false;
+    bool read_only = true;
+};
+
+QList<volume> mounted_volumes(const QObject& device)
+{
+    QList<volume> volumes;
+    const QVariant injected = device.property("mounted_volumes");
+    if (injected.isValid()) {
+        for (const QVariant& v : injected.toList()) {
+            const QVariantMap m = v.toMap();
+            volume vol;
+            vol.root = m.value(QStringLiteral("root")).toString();
+            vol.name = vol.display_name = vol.root;
+            vol.valid = m.value(QStringLiteral("valid")).toBool();
+            vol.ready = m.value(QStringLiteral("ready")).toBool();
+            vol.read_only = m.value(QStringLiteral("read_only")).toBool();
+            volumes.append(vol);
+        }
+        return volumes;
+    }
+    for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
+        volume vol;
+        vol.root = info.rootPath();
+        vol.name = info.name();
+        vol.display_name = info.displayName();
+        vol.file_system = QString::fromUtf8(info.fileSystemType());
+        vol.size = info.bytesTotal();
+        vol.available = info.bytesAvailable();
+        vol.valid = info.isValid();
+        vol.ready = info.isReady();
+        vol.read_only = info.isReadOnly();
+        volumes.append(vol);
+    }
+    return volumes;
+}
 
 quint16 port_number(const QString& text)
 {
@@ -230,15 +297,8 @@ void device_k7k302::read_form_file()
     if (form.isNull())
         return;
     read_form(form, _record);
-    // Written whole or not at all; the file keeps its permissions.
-    QSaveFile out(_form_path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        varn::logger::warning(tag, QStringLiteral("Cannot open file: ") + out.fileName());
-        return;
-    }
-    out.write(form.toJson(QJsonDocument::Indented));
-    if (!out.commit())
-        varn::logger::warning(tag, QStringLiteral("Cannot open file: ") + out.fileName());
+    if (!write_json(_form_path, form))
+        varn::logger::warning(tag, QStringLiteral("Cannot open file: ") + _form_path);
 }
 
 // ---------------------------------------------------------------------------
@@ -270,12 +330,19 @@ void device_k7k302::run()
             _client->abort();
     }, Qt::DirectConnection);
 
+    {
+        // Work left for a thread that has ended is not this one's.
+        std::lock_guard lock(_mutex);
+        _acquisition_tasks.clear();
+    }
     connect_to_device();
     varn::logger::info(tag, QStringLiteral("[RUN] Start send cmd"));
     // Every timer, socket and server signal of the device is handled here;
     // `stop` wakes the loop.
-    while (_is_running)
+    while (_is_running) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        run_acquisition_tasks();
+    }
     varn::logger::info(tag, QStringLiteral("[END] loop"));
 
     close_session();
@@ -310,6 +377,8 @@ void device_k7k302::close_session()
     drop_client();
     drop_server();
     _link = nullptr;
+    std::lock_guard lock(_mutex);
+    _link_up = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -473,6 +542,10 @@ void device_k7k302::slt_tcp_server_error()
 
 void device_k7k302::slt_tcp_socket_disconnected()
 {
+    {
+        std::lock_guard lock(_mutex);
+        _link_up = false;
+    }
     varn::logger::warning(tag, tr("Device disconnected!"));
     _t_reconnect->start();
 }
@@ -484,6 +557,10 @@ void device_k7k302::take_link(QTcpSocket* socket)
     connect(socket, &QTcpSocket::disconnected, this, &device_k7k302::slt_tcp_socket_disconnected,
             Qt::DirectConnection);
     _link = socket;
+    {
+        std::lock_guard lock(_mutex);
+        _link_up = true;
+    }
     // A new link owes nothing of the last one: a command left pending by a
     // lost link or a failed write would otherwise hold the queue for good.
     {
@@ -518,6 +595,10 @@ void device_k7k302::drop_link()
         drop_accepted();
     }
     _link = nullptr;
+    {
+        std::lock_guard lock(_mutex);
+        _link_up = false;
+    }
     _device->set_status(link_failure);
     _t_reconnect->start();
 }
@@ -527,8 +608,11 @@ void device_k7k302::drop_client()
     if (!_client)
         return;
     disconnect(_client, nullptr, this, nullptr);
-    if (_link == _client)
+    if (_link == _client) {
         _link = nullptr;
+        std::lock_guard lock(_mutex);
+        _link_up = false;
+    }
     delete _client;
     _client = nullptr;
     _connecting = false;
@@ -540,8 +624,11 @@ void device_k7k302::drop_accepted()
     if (!_accepted)
         return;
     disconnect(_accepted, nullptr, this, nullptr);
-    if (_link == _accepted)
+    if (_link == _accepted) {
         _link = nullptr;
+        std::lock_guard lock(_mutex);
+        _link_up = false;
+    }
     delete _accepted;
     _accepted = nullptr;
 }
@@ -561,10 +648,18 @@ void device_k7k302::drop_server()
 
 void device_k7k302::queue(const command& c)
 {
+    queue(QList<command>{c});
+}
+
+void device_k7k302::queue(const QList<command>& commands)
+{
+    // In one piece: commands of another thread never come in between.
     std::lock_guard lock(_mutex);
-    _cmd_queue.append(c);
-    if (c.code == cmd::stop || c.code == cmd::disconnect)
-        _streaming = false;
+    for (const command& c : commands) {
+        _cmd_queue.append(c);
+        if (c.code == cmd::stop || c.code == cmd::disconnect)
+            _streaming = false;
+    }
 }
 
 void device_k7k302::make_get_par_command()
@@ -813,6 +908,7 @@ void device_k7k302::handle_answer()
             }
             if (apply)
                 Q_EMIT _device->send_response_apply_gui_static_config(true);
+            answer_call_if_pending();
             pop_command();
             release_pending();
         }
@@ -820,6 +916,7 @@ void device_k7k302::handle_answer()
     case cmd::factory:
     case cmd::set_calibr:
         if (check_answer(code)) {
+            answer_call_if_pending();
             pop_command();
             release_pending();
         }
@@ -860,6 +957,20 @@ bool device_k7k302::check_answer(int code)
     return false;
 }
 
+void device_k7k302::answer_call_if_pending()
+{
+    // A button's command that asks for an answer (SYNHR, FACTORY) is
+    // answered by its own "OK": the START that follows it when linked
+    // carries no request, and would leave the button unanswered.
+    bool call = false;
+    {
+        std::lock_guard lock(_mutex);
+        std::swap(call, _call_answer_pending);
+    }
+    if (call)
+        Q_EMIT _device->send_response_request_call_function(true);
+}
+
 void device_k7k302::answer_stop()
 {
     if (!check_answer(cmd::stop))
@@ -870,13 +981,7 @@ void device_k7k302::answer_stop()
     _mismatches = 0;
     if (_link)
         _link->readAll();
-    bool call = false;
-    {
-        std::lock_guard lock(_mutex);
-        std::swap(call, _call_answer_pending);
-    }
-    if (call)
-        Q_EMIT _device->send_response_request_call_function(true);
+    answer_call_if_pending();
     pop_command();
     release_pending();
     if (!_link)
@@ -904,6 +1009,8 @@ void device_k7k302::answer_get_par()
         static_form = _static_form_requested;
     }
     if (addresses_ok) {
+        if (static_form)
+            create_json_gui_config();
         pop_command();
         release_pending();
         return;
@@ -1032,4 +1139,288 @@ void device_k7k302::bad_head()
     }
     make_stop_command(false);
     make_start_command(false);
+}
+
+// ---------------------------------------------------------------------------
+// Settings form
+
+void device_k7k302::on_acquisition_thread(std::function<void()> task)
+{
+    if (!isRunning()) {
+        task();
+        return;
+    }
+    {
+        std::lock_guard lock(_mutex);
+        _acquisition_tasks.push_back(std::move(task));
+    }
+    wake();
+}
+
+void device_k7k302::run_acquisition_tasks()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(_mutex);
+        tasks.swap(_acquisition_tasks);
+    }
+    for (auto& task : tasks)
+        task();
+}
+
+void device_k7k302::get_gui_static_config()
+{
+    varn::logger::info(form_tag, QStringLiteral("[get_gui_static_config]"));
+    QList<command> commands{make_command(cmd::stop), make_command(cmd::get_par)};
+    {
+        std::lock_guard lock(_mutex);
+        _static_form_requested = true;
+        if (_linked)
+            commands.append(make_command(cmd::start));
+    }
+    QTimer::singleShot(response_timeout_ms, Qt::PreciseTimer, this, &device_k7k302::slt_timeout_read_gui_config);
+    queue(commands);
+}
+
+void device_k7k302::get_gui_dynamic_config()
+{
+    varn::logger::info(form_tag, QStringLiteral("[get_gui_denamic_config]"));
+    QList<command> commands{make_command(cmd::stop), make_command(cmd::get_bat)};
+    {
+        std::lock_guard lock(_mutex);
+        // Never cleared: every later battery answer sends the form again.
+        _dynamic_form_requested = true;
+        if (_linked)
+            commands.append(make_command(cmd::start));
+    }
+    QTimer::singleShot(response_timeout_ms, Qt::PreciseTimer, this, &device_k7k302::slt_timeout_read_gui_config);
+    queue(commands);
+}
+
+QJsonDocument device_k7k302::create_json_gui_config()
+{
+    varn::logger::warning(tag, QStringLiteral("===   create_json_gui_config   ==="));
+    QJsonDocument form;
+    bool parsed = false, static_form = false, apply = false, link_up = false, linked = false;
+    {
+        std::lock_guard lock(_mutex);
+        QFile file(_form_path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+            varn::logger::error(tag, QStringLiteral("Cannot open file: ") + form_file_name);
+            return {};
+        }
+        QJsonParseError error{};
+        form = QJsonDocument::fromJson(file.readAll(), &error);
+        file.close();
+        parsed = error.error == QJsonParseError::NoError && form.isObject();
+        if (!parsed) {
+            if (_static_form_requested)
+                std::swap(static_form, _static_form_requested);
+            else if (_apply_answer_pending)
+                std::swap(apply, _apply_answer_pending);
+        } else {
+            fill_form(form, _record);
+            if (!write_json(_form_path, form)) {
+                varn::logger::error(tag, QStringLiteral("Cannot open file: ") + form_file_name);
+                return {};
+            }
+            _static_form_requested = false;
+            link_up = _link_up;
+            linked = _linked;
+        }
+    }
+    if (!parsed) {
+        varn::logger::error(tag, QStringLiteral("Error read json file of device!"));
+        if (static_form)
+            Q_EMIT _device->send_create_gui_static_config(0);
+        if (apply)
+            Q_EMIT _device->send_response_apply_gui_static_config(false);
+        return {};
+    }
+    publish_form(form, link_up ? 1 : 2);
+    if (linked)
+        make_start_command(false);
+    return form;
+}
+
+void device_k7k302::publish_form(const QJsonDocument& form, int result)
+{
+    // The node's form is read on its own thread: it is stored there, and
+    // the answer follows it.
+    varn::device* node = _device;
+    QMetaObject::invokeMethod(node, [node, form, result] {
+        node->set_gui_config(form);
+        Q_EMIT node->send_create_gui_static_config(result);
+    });
+}
+
+void device_k7k302::slt_timeout_read_gui_config()
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (!_static_form_requested)
+            return;
+    }
+    varn::logger::error(tag, QStringLiteral("timeout read gui config"));
+    Q_EMIT _device->send_create_gui_static_config(0);
+    create_json_gui_config();
+    // The response timer, the queue and the link belong to the acquisition
+    // thread: there, in this order, so that no command sent meanwhile loses
+    // its own time-out.
+    on_acquisition_thread([this] {
+        if (_response_timer)
+            _response_timer->stop();
+        bool linked = false;
+        {
+            std::lock_guard lock(_mutex);
+            _cmd_queue.clear();
+            _pending = cmd::none;
+            linked = _linked;
+        }
+        _expected_size = 0;
+        if (linked)
+            make_start_command(false);
+        if (!_link && _t_reconnect) {
+            varn::logger::error(tag, QStringLiteral("t_reconnect Start"));
+            _t_reconnect->start();
+        }
+    });
+}
+
+void device_k7k302::apply_new_gui_static_config(QJsonDocument json_doc)
+{
+    varn::logger::warning(tag, QStringLiteral("===   apply_new_gui_config   ==="));
+    QList<command> commands;
+    {
+        std::lock_guard lock(_mutex);
+        _record.set_integer("Mode", 0);
+        read_form(json_doc, _record);
+        if (!write_json(_form_path, json_doc)) {
+            // Nothing is sent, so nothing will answer.
+            varn::logger::error(tag, QStringLiteral("Cannot open file k7k302.json for save new config"));
+            return;
+        }
+        _apply_answer_pending = true;
+        commands = {make_command(cmd::stop), make_command(cmd::stop),
+                    make_command(cmd::set_par, set_par_payload(_record))};
+        if (_linked)
+            commands.append(make_command(cmd::start));
+    }
+    queue(commands);
+}
+
+void device_k7k302::call_function(const QString& function)
+{
+    varn::logger::info(tag, QStringLiteral("call function [") + function + QLatin1Char(']'));
+    QList<command> commands{make_command(cmd::stop)};
+    if (function != QLatin1String("cmd_stop")) {
+        commands.append(make_command(cmd::stop));
+        if (function == QLatin1String("cmd_start"))
+            commands.append(make_command(cmd::start));
+        else if (function == QLatin1String("cmd_synhr"))
+            commands.append(make_command(cmd::synhr, synhr_payload(QDateTime::currentDateTime()), true));
+        else if (function == QLatin1String("cmd_disconnect"))
+            commands.append(make_command(cmd::disconnect));
+        else if (function == QLatin1String("cmd_factory"))
+            commands.append(make_command(cmd::factory, {}, true));
+        if (linked())
+            commands.append(make_command(cmd::start));
+    }
+    queue(commands);
+}
+
+QString device_k7k302::find_device_volume()
+{
+    for (const volume& v : mounted_volumes(*this)) {
+        if (!v.valid || !v.ready || v.read_only)
+            continue;
+        varn::logger::info(tag, QStringLiteral("name:") + v.name);
+        varn::logger::info(tag, QStringLiteral("displayName:") + v.display_name);
+        varn::logger::info(tag, QStringLiteral("rootPath:") + v.root);
+        varn::logger::info(tag, QStringLiteral("fileSystemType: %1").arg(v.file_system));
+        varn::logger::info(tag, QStringLiteral("size: %1 MB").arg(v.size / 1000000));
+        varn::logger::info(tag, QStringLiteral("availableSize: %1 MB").arg(v.available / 1000000));
+        const QDir root(v.root);
+        if (!root.exists())
+            continue;
+        varn::logger::info(tag, QStringLiteral("Content subdirectory in ") + v.root);
+        // The entries' own names, not their full paths: a mount point whose
+        // path holds the words proves nothing about the volume.
+        bool boot = false, distr = false, device_file = false;
+        for (const QFileInfo& entry : root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString name = entry.fileName();
+            if (entry.isDir()) {
+                boot = boot || name.contains(QLatin1String("Boot"));
+                distr = distr || name.contains(QLatin1String("Distr"));
+            } else if (entry.isFile()) {
+                device_file = device_file || name.contains(device_file_name);
+            }
+        }
+        if (boot && distr && device_file) {
+            varn::logger::info(tag, QStringLiteral("!!! FIND Device 7K302 ") + v.root);
+            return v.root;
+        }
+    }
+    return {};
+}
+
+void device_k7k302::apply_new_first_config(QStringList config)
+{
+    if (config.size() != 3) {
+        Q_EMIT _device->send_response_apply_gui_static_config(false);
+        return;
+    }
+    varn::logger::warning(tag, QStringLiteral("===   apply_new_first_config   ==="));
+    for (const QString& text : config)
+        varn::logger::warning(tag, text);
+    const QString root = find_device_volume();
+    if (root.isNull()) {
+        Q_EMIT _device->send_response_apply_gui_static_config(false);
+        return;
+    }
+    QFile file(QDir(root).filePath(device_file_name));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+        varn::logger::error(tag, QStringLiteral("Not open file: ") + file.fileName());
+        Q_EMIT _device->send_response_apply_gui_static_config(false);
+        return;
+    }
+    varn::logger::warning(tag, QStringLiteral("Open file: ") + file.fileName());
+    QJsonParseError error{};
+    const QJsonDocument device_file = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !device_file.isObject()) {
+        varn::logger::error(tag, QStringLiteral("Parsing error") + file.fileName());
+        Q_EMIT _device->send_response_apply_gui_static_config(false);
+        return;
+    }
+    QJsonObject members = device_file.object();
+    members[QStringLiteral("my_name")] = config.at(0);
+    members[QStringLiteral("my_password")] = config.at(1);
+    members[QStringLiteral("ip")] = config.at(2);
+    if (!write_json(file.fileName(), QJsonDocument(members)))
+        varn::logger::warning(tag, QStringLiteral("Cannot open file: ") + file.fileName());
+
+    {
+        std::lock_guard lock(_mutex);
+        QFile local(_form_path);
+        if (!local.open(QIODevice::ReadWrite | QIODevice::Text)) {
+            varn::logger::error(tag, QStringLiteral("Not open file: ") + local.fileName());
+        } else {
+            varn::logger::warning(tag, QStringLiteral("Open file: ") + local.fileName());
+            QJsonDocument form = QJsonDocument::fromJson(local.readAll());
+            local.close();
+            if (form.isObject()) {
+                static const char* const first_fields[] = {"Name", "Password", "IP address"};
+                walk_form(form, [&](QJsonObject& entry, const QString& name) {
+                    for (int i = 0; i < 3; ++i)
+                        if (name == QLatin1String(first_fields[i]))
+                            _record.set_text(parameter_record::named(first_fields[i]), config.at(i));
+                    fill_gui_value(entry, name, _record);
+                });
+                if (!write_json(_form_path, form))
+                    varn::logger::warning(tag, QStringLiteral("Cannot open file: ") + _form_path);
+            }
+        }
+    }
+    Q_EMIT _device->send_response_apply_gui_static_config(true);
 }

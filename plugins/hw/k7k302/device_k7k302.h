@@ -5,10 +5,12 @@
 
 #include "hw/adc.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QList>
 #include <QtCore/QRegularExpression>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -48,10 +50,27 @@ public:
     float battery_voltage() const;
     quint32 charge_state() const;
 
+    // The root path of the sensor's USB volume (it holds "Boot" and
+    // "Distr" folders and a "device.json" file at its root), or a null
+    // string.
+    QString find_device_volume();
+
 public Q_SLOTS:
     bool start(QString id, double rate) override;
     bool stop() override;
     QString type() const override;
+
+    // The settings form: the static form from the local file and the
+    // sensor's parameters, the battery values as a dynamic form, edited
+    // values sent to the sensor, the form's buttons, and a first network
+    // configuration written onto the sensor's USB volume.
+    void get_gui_static_config() override;
+    void get_gui_dynamic_config() override;
+    void apply_new_gui_static_config(QJsonDocument json_doc) override;
+    void apply_new_first_config(QStringList config) override;
+    void call_function(const QString& function) override;
+    QJsonDocument create_json_gui_config();
+    void slt_timeout_read_gui_config();
 
 protected Q_SLOTS:
     void ai_iepe_changed() override;
@@ -89,8 +108,17 @@ private:
     bool prepare_form_file();
     void read_form_file();
 
+    // Answers the static form on the node's thread, after the node holds
+    // the form.
+    void publish_form(const QJsonDocument& form, int result);
+    // Runs `task` on the acquisition thread at its next turn (at once when
+    // the thread is not running).
+    void on_acquisition_thread(std::function<void()> task);
+    void run_acquisition_tasks();
+
     // Queue
     void queue(const varn::k7k302::command& c);
+    void queue(const QList<varn::k7k302::command>& commands);
     void make_get_par_command();
     void make_get_meas_command();
     void make_get_serial_command();
@@ -115,6 +143,7 @@ private:
     void handle_frame();
     void bad_head();
     void answer_start_if_pending();
+    void answer_call_if_pending();
     void answer_requests_negatively();
 
     // A copy of a field shared with the owner's thread, taken under `_mutex`.
@@ -140,6 +169,10 @@ private:
     quint32 _serial_number = 0;
     float _battery_voltage = 0.0f;
     quint32 _charge_state = 0;
+    // Work of the owner's thread for the acquisition thread.
+    std::vector<std::function<void()>> _acquisition_tasks;
+    // Whether the current link exists and is open, for the owner's thread.
+    bool _link_up = false;
 
     // The acquisition thread's own.
     QString _sensor_address;

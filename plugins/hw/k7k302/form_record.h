@@ -86,4 +86,75 @@ inline void read_form(const QJsonDocument& form, parameter_record& record)
     }
 }
 
+// The record field that an entry's name selects into the entry's "value":
+// texts as stored, choices by their text (a number that names no choice
+// leaves the value alone; for "Enable" any number but 0 is "Yes"), floats in
+// general format with 6 significant digits, integers in decimal. Entries
+// with other names are left alone.
+inline void fill_gui_value(QJsonObject& entry, const QString& name, const parameter_record& record)
+{
+    const field* f = parameter_record::find(name);
+    if (!f)
+        return;
+    QString value;
+    switch (f->kind) {
+    case field_kind::text:
+        value = record.text(*f);
+        break;
+    case field_kind::integer: {
+        const std::int32_t number = record.integer(*f);
+        const QStringList names = choices(name);
+        if (names.isEmpty())
+            value = QString::number(number);
+        else if (name == QLatin1String("Enable"))
+            value = names.at(number != 0 ? 1 : 0);
+        else if (number >= 0 && number < names.size())
+            value = names.at(number);
+        else
+            return;
+        break;
+    }
+    case field_kind::real:
+        value = QString::number(double(record.real(*f)), 'g', 6);
+        break;
+    }
+    entry[QLatin1String("value")] = value;
+}
+
+// Every entry of every group of the form, in order, through `visit(entry,
+// name)`; the groups, the entries and their order stay as they are.
+template <class Visit>
+void walk_form(QJsonDocument& form, Visit&& visit)
+{
+    QJsonObject root = form.object();
+    QJsonObject gui = root.value(QLatin1String("config_gui")).toObject();
+    if (!gui.value(QLatin1String("options")).isArray())
+        return;
+    QJsonArray groups = gui.value(QLatin1String("options")).toArray();
+    for (auto g = groups.begin(); g != groups.end(); ++g) {
+        if (!g->isObject() || !g->toObject().value(QLatin1String("values")).isArray())
+            continue;
+        QJsonObject group = g->toObject();
+        QJsonArray entries = group.value(QLatin1String("values")).toArray();
+        for (auto e = entries.begin(); e != entries.end(); ++e) {
+            if (!e->isObject())
+                continue;
+            QJsonObject entry = e->toObject();
+            visit(entry, entry.value(QLatin1String("name")).toString());
+            *e = entry;
+        }
+        group[QLatin1String("values")] = entries;
+        *g = group;
+    }
+    gui[QLatin1String("options")] = groups;
+    root[QLatin1String("config_gui")] = gui;
+    form.setObject(root);
+}
+
+// The record into every entry of the form.
+inline void fill_form(QJsonDocument& form, const parameter_record& record)
+{
+    walk_form(form, [&](QJsonObject& entry, const QString& name) { fill_gui_value(entry, name, record); });
+}
+
 } // namespace varn::k7k302

@@ -7,6 +7,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 namespace varn::test::k7k302 {
 
 inline const QString type = QStringLiteral("k7k302");
+// What the device asks each time a link is made.
+inline const QStringList link_sequence{"STOP", "GET_PAR", "GET_SERIAL", "GET_MEAS", "GET_BAT", "START"};
 // Two frames per block of the ring (0.1 s).
 constexpr double rate = 17920.0;
 constexpr int frame_samples = sensor_simulator::samples_per_frame;

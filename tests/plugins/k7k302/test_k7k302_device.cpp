@@ -37,8 +37,6 @@ using varn::k7k302::parameter_record;
 
 namespace {
 
-const QStringList link_sequence{"STOP", "GET_PAR", "GET_SERIAL", "GET_MEAS", "GET_BAT", "START"};
-
 QByteArray zeros(int n)
 {
     return QByteArray(n, '\0');
