@@ -68,11 +68,15 @@ TEST(indicators_screenshot, ac_panel_measuring_a_generator_channel)
     const bool drawn = QTest::qWaitFor(
         [&] {
             image = picture();
-            // Laid out for the new texts: nothing clipped.
+            // Painted as laid out for the new texts: the first digit of the
+            // value whole, both lines of the annotation there.
+            const QRect v = rect_of(value), a = rect_of(annotation);
             return value->text().startsWith(QLatin1String("66.02")) && annotation->text().startsWith("rms: 63.01") &&
                    value->width() >= value->sizeHint().width() &&
                    annotation->height() >= annotation->sizeHint().height() &&
-                   count(image, orange, rect_of(value)) > 150 && count(image, orange, rect_of(annotation)) > 150;
+                   count(image, orange, v.adjusted(0, 0, -v.width() * 7 / 8, 0)) > 50 &&
+                   count(image, orange, a.adjusted(0, 0, 0, -a.height() * 2 / 3)) > 100 &&
+                   count(image, orange, a.adjusted(0, a.height() * 2 / 3, 0, 0)) > 100;
         },
         20000);
     g.gen.stop();
