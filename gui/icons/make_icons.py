@@ -129,6 +129,15 @@ def arrow_into_zero(c):
     c.ellipse(9, 2.5, 15, 13.5, DARK, 1.5)
 
 
+def plus(c):
+    c.line([(3, 8), (13, 8)], GREEN, 2.2)
+    c.line([(8, 3), (8, 13)], GREEN, 2.2)
+
+
+def minus(c):
+    c.line([(3, 8), (13, 8)], RED, 2.2)
+
+
 # Path below this folder, size in pixels, drawing.
 ICONS = [
     ("dock/pin.png", 20, lambda c: pushpin(c, LIGHT, 45, filled=False)),
@@ -147,6 +156,8 @@ ICONS = [
     ("common/right-arrow.png", 16, lambda c: c.polygon([(5.5, 3), (11, 8), (5.5, 13)], DARK)),
     ("common/btn_checked.png", 16, lambda c: c.line([(2.5, 8.5), (6.5, 12.5), (13.5, 3.5)], GREEN, 2.2)),
     ("common/set_to_zero.png", 16, arrow_into_zero),
+    ("options/add.png", 16, plus),
+    ("options/remove.png", 16, minus),
 ]
 
 
