@@ -14,6 +14,7 @@
 
 #include "chart/axis_horz.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QApplication>
 
 #include <benchmark/benchmark.h>
@@ -73,12 +74,20 @@ struct live_scope
 
 // 0.1 s blocks of two 96 kHz channels into sweeps of 1 s (argument 1) or
 // 100 s (argument 100), free-running (second argument 0) or triggered (1).
+// The first blocks touch the hand-over buffers of the update threads for
+// the first time; they are delivered before the clock runs, and the time
+// to build the curves is reported apart (setup_s).
 void bm_block_delivery(benchmark::State& state)
 {
+    QElapsedTimer clock;
+    clock.start();
     live_scope scope(double(state.range(0)), state.range(1) != 0);
-    scope.deliver();
+    const double setup = double(clock.nsecsElapsed()) / 1e9;
+    for (int i = 0; i < 3; ++i)
+        scope.deliver();
     for (auto _ : state)
         scope.deliver();
+    state.counters["setup_s"] = setup;
     state.counters["values_per_curve"] = double(scope.chart.series_at(0)->size());
     state.counters["real_time_factor"] =
         benchmark::Counter(block_seconds, benchmark::Counter::kIsIterationInvariantRate);
@@ -86,8 +95,12 @@ void bm_block_delivery(benchmark::State& state)
 BENCHMARK(bm_block_delivery)
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(bm_block_delivery)
     ->Args({100, 0})
     ->Args({100, 1})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,10 +1,11 @@
 #include "marker_fixtures.h"
 
+#include "support/screenshot.h"
+
 #include "core/analog_data.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QScreen>
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,7 @@ TEST(gui_screenshot, markers_and_a_band_over_two_curves)
     ASSERT_EQ(band->right(), 55);
     ASSERT_EQ(plain->color(), QColor(Qt::black));
 
-    const bool server = QGuiApplication::platformName() == QLatin1String("xcb");
-    auto picture = [&] {
-        if (server)
-            return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
+    auto picture = [&] { return varn::test::screenshot(chart); };
     const ::chart::axis_horz* x = chart.axis_x();
     const varn::gui::chart::axis_y* y = chart.axis_y_at(0);
     const QRect plot = y->plot_rect().toRect();

@@ -1,5 +1,7 @@
 #include "gui_fixtures.h"
 
+#include "support/screenshot.h"
+
 #include "gui/chart/axis_y.h"
 #include "gui/chart/model/series.h"
 
@@ -9,7 +11,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QScreen>
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,12 @@
 
 namespace {
 
+using varn::test::like;
+
 bool near(QRgb pixel, const QColor& color)
 {
     return std::abs(qRed(pixel) - color.red()) < 40 && std::abs(qGreen(pixel) - color.green()) < 40 &&
            std::abs(qBlue(pixel) - color.blue()) < 40;
-}
-
-// The colour, or a darker shade of it as antialiasing leaves it on black.
-bool like(QRgb pixel, const QColor& color)
-{
-    const int top = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
-    const int own = std::max({color.red(), color.green(), color.blue()});
-    if (top < 90)
-        return false;
-    const double s = double(top) / own;
-    return std::abs(qRed(pixel) - s * color.red()) < 45 && std::abs(qGreen(pixel) - s * color.green()) < 45 &&
-           std::abs(qBlue(pixel) - s * color.blue()) < 45;
 }
 
 // Pixels inside the rectangle for which the test holds.
@@ -93,12 +84,7 @@ TEST(gui_screenshot, live_generator_curves_on_two_axes_dark)
     chart.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
 
-    const bool server = QGuiApplication::platformName() == QLatin1String("xcb");
-    auto picture = [&] {
-        if (server)
-            return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
+    auto picture = [&] { return varn::test::screenshot(chart); };
     const QColor yellow(0xffc800), cyan(0x00c8ff);
     const QRect upper = chart.axis_y_at(0)->plot_rect().toRect().adjusted(1, 1, -1, -1);
     const QRect lower = chart.axis_y_at(1)->plot_rect().toRect().adjusted(1, 1, -1, -1);

@@ -1,5 +1,7 @@
 #include "osc_fixtures.h"
 
+#include "support/screenshot.h"
+
 #include "gui/chart/axis_y.h"
 
 #include "hw/generator.h"
@@ -10,7 +12,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QScreen>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -22,17 +23,7 @@
 
 namespace {
 
-// The colour, or a darker shade of it as antialiasing leaves it on black.
-bool like(QRgb pixel, const QColor& color)
-{
-    const int top = std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
-    const int own = std::max({color.red(), color.green(), color.blue()});
-    if (top < 90)
-        return false;
-    const double s = double(top) / own;
-    return std::abs(qRed(pixel) - s * color.red()) < 45 && std::abs(qGreen(pixel) - s * color.green()) < 45 &&
-           std::abs(qBlue(pixel) - s * color.blue()) < 45;
-}
+using varn::test::like;
 
 // Whether a pixel within 3 pixels of p has the colour.
 bool found_near(const QImage& image, QPoint p, const QColor& color)
@@ -85,12 +76,6 @@ TEST(osc_screenshot, a_triggered_sine_stands_with_its_crossing_in_the_middle)
     chart.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
 
-    const bool server = QGuiApplication::platformName() == QLatin1String("xcb");
-    auto grab = [&] {
-        if (server)
-            return chart.screen()->grabWindow(chart.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
     const ::chart::axis_horz* x = chart.axis_x();
     const varn::gui::chart::axis_y* y = chart.axis_y_at(0);
     auto at = [&](double t, double v) {
@@ -110,7 +95,7 @@ TEST(osc_screenshot, a_triggered_sine_stands_with_its_crossing_in_the_middle)
     QImage image;
     const bool drawn = QTest::qWaitFor(
         [&] {
-            image = grab();
+            image = varn::test::screenshot(chart);
             // Beside the crossing, where the follower does not cover it.
             return found_near(image, at(0.046, std::sin(-0.16 * std::numbers::pi)), yellow) &&
                    found_near(image, at(0.0375, -1.0), yellow) &&
