@@ -443,10 +443,25 @@ TEST(widget_device, an_invalid_expression_from_the_sensor_accepts_any_text_with_
 {
     log_capture log;
     test_sensor sensor;
+    // A sensor whose local form file predates the mended pattern still
+    // sends "^*$", which is no expression.
+    QJsonObject root = sensor.form.object();
+    QJsonObject gui = root[QStringLiteral("config_gui")].toObject();
+    QJsonArray options = gui[QStringLiteral("options")].toArray();
+    QJsonObject server = options[0].toObject();
+    QJsonArray values = server[QStringLiteral("values")].toArray();
+    QJsonObject entry = values[0].toObject();
+    ASSERT_EQ(entry[QStringLiteral("name")].toString(), QStringLiteral("Name"));
+    entry[QStringLiteral("regexp")] = QStringLiteral("^*$");
+    values[0] = entry;
+    server[QStringLiteral("values")] = values;
+    options[0] = server;
+    gui[QStringLiteral("options")] = options;
+    root[QStringLiteral("config_gui")] = gui;
+    sensor.form = QJsonDocument(root);
     widget_device panel(nullptr);
     panel_view v{panel};
     panel.set_node(&sensor.node);
-    // The shipped form itself carries "^*$", which is no expression.
     auto* name = v.control<QLineEdit>(QStringLiteral("Wi-Fi Server|Name"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->validator(), nullptr);
