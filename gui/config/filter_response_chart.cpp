@@ -35,7 +35,10 @@ void filter_response_chart::set_filter(varn::math::filter_iir* filter)
     if (!filter)
         return;
     add_ad(filter);
-    axis_x()->set_boundaries(1.0, filter->get_rate() * 0.5, 0);
+    const double rate = filter->get_rate();
+    if (!(rate > 0.0))
+        return;
+    axis_x()->set_boundaries(filter_response_chart_series::low_end(rate), rate * 0.5, 0);
     // A newly shown filter is seen over its whole band.
     axis_x()->set_range(::chart::axis::as_given, false);
 }

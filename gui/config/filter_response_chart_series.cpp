@@ -54,6 +54,7 @@ void filter_response_chart_series::recompute()
     if (!(rate > 0.0) || !std::isfinite(rate))
         return;
     const double nyquist = rate * 0.5;
+    const double low = low_end(rate);
 
     prepareGeometryChange();
     std::vector<QPointF> points;
@@ -62,7 +63,7 @@ void filter_response_chart_series::recompute()
     const QRectF area = x->boundingRect();
     const double width = area.width();
     points.reserve(size_t(std::max(0.0, (width + 1.0) * 10.0)) + 2);
-    points.emplace_back(1.0, level(filter->response(1.0 / rate)));
+    points.emplace_back(low, level(filter->response(low / rate)));
 
     double lowest = 0.0;
     double highest = -100.0;
@@ -71,7 +72,7 @@ void filter_response_chart_series::recompute()
         // The grid spans the axis' whole width, which reaches beyond the
         // shown band; only frequencies between the end points keep the
         // curve's points ascending.
-        if (!(f > 1.0 && f < nyquist))
+        if (!(f > low && f < nyquist))
             continue;
         const double m = filter->response(f / rate);
         if (!std::isfinite(m))
@@ -89,6 +90,11 @@ void filter_response_chart_series::recompute()
     const double span = highest - lowest;
     if (::chart::axis_vert* y = axis_y())
         y->set_range(lowest - margin * span, highest + margin * span, 0, false);
+}
+
+double filter_response_chart_series::low_end(double rate)
+{
+    return std::min(1.0, rate * 0.05);
 }
 
 bool filter_response_chart_series::get_ranges(double& min_x, double& max_x, double& min_y, double& max_y)

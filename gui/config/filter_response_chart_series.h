@@ -33,6 +33,10 @@ public:
     double lowest() const { return _lowest; }
     double highest() const { return _highest; }
 
+    // The curve's lowest frequency at `rate`: 1 Hz, or a tenth of half the
+    // rate for channels so slow that half their rate is not above 1 Hz.
+    static double low_end(double rate);
+
 public Q_SLOTS:
     void recompute();
 

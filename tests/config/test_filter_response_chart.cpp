@@ -144,6 +144,19 @@ TEST_F(response_fixture, a_new_filter_replaces_the_curve_and_a_deleted_one_takes
     ASSERT_NE(curve(), nullptr);
     EXPECT_EQ(curve()->ad(), other);
     EXPECT_DOUBLE_EQ(curve()->back_x(), 100.0);
+    // A channel so slow that half its rate is below 1 Hz still gets an
+    // ascending curve over its band.
+    analog_data slow_source{1.0};
+    auto* slow = new filter_iir(&slow_source, false);
+    chart->set_filter(slow);
+    ASSERT_NE(curve(), nullptr);
+    EXPECT_DOUBLE_EQ(curve()->front_x(), 0.05);
+    EXPECT_DOUBLE_EQ(curve()->back_x(), 0.5);
+    EXPECT_DOUBLE_EQ(chart->axis_x()->min(), 0.05);
+    EXPECT_DOUBLE_EQ(chart->axis_x()->max(), 0.5);
+    for (int i = 1; i < curve()->size(); ++i)
+        ASSERT_LT(curve()->at_x(i - 1), curve()->at_x(i)) << "point " << i;
+    chart->set_filter(other);
     delete other;
     EXPECT_EQ(chart->series_count(), 0);
     chart->set_filter(nullptr);
