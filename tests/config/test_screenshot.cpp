@@ -2,7 +2,16 @@
 
 #include "gui/config/hardware_dialog.h"
 #include "gui/config/hw_widget_audio.h"
+#include "gui/config/widget_analog.h"
+#include "gui/chart/series.h"
+#include "gui/config/filter_response_chart.h"
 #include "gui/config/widget_device.h"
+
+#include "core/analog_data.h"
+#include "math/filter_iir.h"
+
+#include "chart/axis_horz.h"
+#include "chart/axis_vert.h"
 
 #include "core/settings_description.h"
 
@@ -140,6 +149,50 @@ TEST(config_screenshot, hardware_dialog_pages)
             << file.toStdString();
     }
     gui::config::hw_widget_audio::set_device_list(previous);
+}
+
+// Pixels of the plot drawn in the curve's colour, counted in the upper and
+// the lower half of the plot.
+std::pair<int, int> curve_pixels(const QImage& image, QWidget* window, gui::chart::chart* c, QColor color)
+{
+    const qreal ratio = image.width() / qreal(window->width());
+    const QRectF plot = c->axis_x()->plot_rect();
+    const QPoint origin = c->mapTo(window, QPoint(0, 0));
+    const QRect r = QRectF((origin + plot.topLeft()) * ratio, plot.size() * ratio).toRect().intersected(image.rect());
+    std::pair<int, int> count{0, 0};
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - color.red()) + std::abs(p.green() - color.green()) + std::abs(p.blue() - color.blue()) < 150)
+                (y < r.center().y() ? count.first : count.second)++;
+        }
+    return count;
+}
+
+TEST(config_screenshot, channel_panel_with_a_filter_response)
+{
+    analog_data source(1000.0);
+    auto* filter = new math::filter_iir(&source, false);
+    filter->set_kind(math::filter_iir::butterworth);
+    filter->set_type(math::filter_iir::lowpass);
+    filter->set_order(4);
+    filter->set_frequency(100.0);
+    gui::config::widget_analog panel(nullptr);
+    panel.resize(700, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.set_node(filter);
+    QTest::qWait(200);
+    const QImage image = picture(panel);
+    const QString file = save(image, "channel_panel_filter_response");
+    gui::config::filter_response_chart* chart = panel.response_chart();
+    ASSERT_TRUE(chart->isVisible());
+    ASSERT_EQ(chart->series_count(), 1);
+    // The flat passband near the top of the dB axis, the falling stopband
+    // reaching its lower half.
+    const auto [upper, lower] = curve_pixels(image, &panel, chart, chart->series_at(0)->color());
+    EXPECT_GT(upper, 150) << file.toStdString();
+    EXPECT_GT(lower, 40) << file.toStdString();
 }
 
 } // namespace
