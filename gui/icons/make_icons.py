@@ -138,6 +138,22 @@ def minus(c):
     c.line([(3, 8), (13, 8)], RED, 2.2)
 
 
+def page(c):
+    c.polygon([(3, 1.5), (10, 1.5), (13, 4.5), (13, 14.5), (3, 14.5)], DARK)
+    c.polygon([(4.2, 2.7), (9.5, 2.7), (11.8, 5), (11.8, 13.3), (4.2, 13.3)], WHITE)
+
+
+def folder(c):
+    c.polygon([(1.5, 3), (6, 3), (7.5, 4.5), (14.5, 4.5), (14.5, 13.5), (1.5, 13.5)], DARK)
+    c.rect(2.7, 6, 13.3, 12.3, WHITE)
+
+
+def disk(c):
+    c.polygon([(2, 2), (12, 2), (14, 4), (14, 14), (2, 14)], DARK)
+    c.rect(4.5, 2.8, 11.5, 6.5, WHITE)
+    c.rect(4, 9, 12, 13, WHITE)
+
+
 # Path below this folder, size in pixels, drawing.
 ICONS = [
     ("dock/pin.png", 20, lambda c: pushpin(c, LIGHT, 45, filled=False)),
@@ -158,6 +174,11 @@ ICONS = [
     ("common/set_to_zero.png", 16, arrow_into_zero),
     ("options/add.png", 16, plus),
     ("options/remove.png", 16, minus),
+    ("options/add_dack.png", 16, plus),
+    ("options/remove_dack.png", 16, minus),
+    ("options/new.png", 16, page),
+    ("options/open.png", 16, folder),
+    ("options/save.png", 16, disk),
 ]
 
 

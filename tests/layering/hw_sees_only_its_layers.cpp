@@ -1,6 +1,6 @@
 #if !__has_include("core/device.h") || !__has_include("math/fft.h") || !__has_include("hw/adc.h")
 #error "acquisition does not see its own layers"
 #endif
-#if __has_include("gui/gui_export.h") || __has_include("chart/widget.h")
+#if __has_include("script/engine.h") || __has_include("gui/gui_export.h") || __has_include("chart/widget.h")
 #error "acquisition sees a layer above it"
 #endif
