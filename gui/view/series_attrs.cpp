@@ -1,8 +1,10 @@
 #include "gui/view/series_attrs.h"
 
 #include "core/logger.h"
+#include "gui/chart/model/series.h"
 #include "gui/model/series_attrs.h"
 #include "gui/view/delegate/combobox.h"
+#include "gui/view/delegate/series.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QHeaderView>
@@ -35,6 +37,7 @@ series_attrs::series_attrs(QAbstractItemModel* model, QWidget* parent)
         _add->setEnabled(false);
         return;
     }
+    setItemDelegateForColumn(0, new delegate::series(_attrs->series_model(), this));
     setItemDelegateForColumn(1, new delegate::combobox(_attrs->names(), this));
     connect(_add, &QAction::triggered, this, [this] { _attrs->add_row(); });
 }

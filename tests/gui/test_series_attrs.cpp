@@ -3,6 +3,8 @@
 // chart with curves on two axes.
 #include "attrs_fixtures.h"
 
+#include "gui/chart/view/selector.h"
+#include "gui/view/delegate/series.h"
 #include "gui/view/series_attrs.h"
 
 #include "support/time_limit.h"
@@ -11,6 +13,7 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QTreeView>
 #include <QtXml/QDomDocument>
 
 #include <gtest/gtest.h>
@@ -358,6 +361,98 @@ TEST(series_attrs_table, choosing_a_quantity_commits_at_once)
     EXPECT_EQ(t.model.updates[2], 1);
     // The edit ended with the commit.
     EXPECT_TRUE(varn::test::wait_until([&] { return t.table.viewport()->findChild<QComboBox*>() == nullptr; }, 2000));
+}
+
+// The curve cell's editor open on `row` of a shown, focused table.
+varn::gui::chart::view::selector* open_curve_editor(attrs_table& t, int row)
+{
+    t.table.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&t.table));
+    t.table.setFocus();
+    const QModelIndex cell = t.model.index(row, 0);
+    t.table.setCurrentIndex(cell);
+    t.table.edit(cell);
+    auto* box = t.table.viewport()->findChild<varn::gui::chart::view::selector*>();
+    if (box) {
+        EXPECT_TRUE(varn::test::wait_until([&] { return box->hasFocus(); }, 2000));
+    }
+    return box;
+}
+
+// Picking a curve in the chooser's popup commits it at once: the row takes
+// that curve and lets its old one go.
+TEST(series_attrs_table, choosing_a_curve_in_the_popup_commits_it)
+{
+    attrs_table t;
+    t.model.choose(1, t.ch.a);
+    auto* box = open_curve_editor(t, 1);
+    ASSERT_NE(box, nullptr);
+    // The editor opens on the row's curve, which is no edit.
+    EXPECT_EQ(box->current_series(), t.ch.a);
+    EXPECT_EQ(box->currentText(), "a");
+    EXPECT_EQ(t.model.curve(1), t.ch.a);
+
+    box->showPopup();
+    QTreeView* popup = box->popup_view();
+    ASSERT_TRUE(varn::test::wait_until([&] { return popup->isVisible(); }, 5000));
+    // Curve "c" is the only curve of the second axis.
+    const QModelIndex c = popup->model()->index(0, 0, popup->model()->index(1, 0));
+    ASSERT_EQ(c.data().toString(), "c");
+    t.model.updates.clear();
+    // A release too soon after the opening is taken for the opening click.
+    ASSERT_TRUE(varn::test::wait_until(
+        [&] {
+            const QPoint at = popup->visualRect(c).center();
+            QTest::mousePress(popup->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(popup->viewport(), Qt::LeftButton, {}, at);
+            return !popup->isVisible();
+        },
+        5000));
+    EXPECT_EQ(t.model.curve(1), t.ch.c);
+    EXPECT_EQ(t.model.shown(1, 0), "c");
+    EXPECT_EQ(t.model.updates[1], 1);
+    EXPECT_EQ(t.model.value(1), 25);
+    // The edit ended with the commit.
+    EXPECT_TRUE(varn::test::wait_until(
+        [&] { return t.table.viewport()->findChild<varn::gui::chart::view::selector*>() == nullptr; }, 2000));
+    // "a" is no row's any more: its changes update nothing.
+    t.model.updates.clear();
+    Q_EMIT t.ch.a->data_changed();
+    EXPECT_TRUE(t.model.updates.empty());
+}
+
+// Whatever the editor holds, the row only ever takes a curve of its own
+// chart: a curve of another chart, or one deleted while the editor was
+// open, leaves it without one.
+TEST(series_attrs_table, a_curve_not_of_the_chart_is_never_taken)
+{
+    attrs_table t;
+    t.model.choose(0, t.ch.a);
+    t.model.choose(1, t.ch.b);
+
+    varn::test::attrs_chart other;
+    varn::gui::view::delegate::series foreign(other.chart.series_model(), nullptr);
+    std::unique_ptr<QWidget> editor(foreign.createEditor(t.table.viewport(), {}, t.model.index(0, 0)));
+    auto* box = qobject_cast<varn::gui::chart::view::selector*>(editor.get());
+    ASSERT_NE(box, nullptr);
+    box->set_current_series(other.c);
+    ASSERT_EQ(box->current_series(), other.c);
+    foreign.setModelData(box, &t.model, t.model.index(0, 0));
+    EXPECT_EQ(t.model.curve(0), nullptr);
+    EXPECT_EQ(t.model.shown(0, 0), "-");
+    // An index of another model chooses nothing.
+    foreign.setEditorData(box, other.chart.series_model()->index_of(other.a, 0));
+    EXPECT_EQ(box->current_series(), nullptr);
+    editor.reset();
+
+    box = open_curve_editor(t, 1);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->current_series(), t.ch.b);
+    delete t.ch.b;
+    EXPECT_EQ(box->current_series(), nullptr);
+    t.table.itemDelegateForColumn(0)->setModelData(box, &t.model, t.model.index(1, 0));
+    EXPECT_EQ(t.model.curve(1), nullptr);
+    EXPECT_EQ(t.model.shown(1, 0), "-");
 }
 
 } // namespace
