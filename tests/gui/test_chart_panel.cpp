@@ -167,6 +167,10 @@ TEST(gui_chart_panel, an_attached_table_saves_no_geometry_and_bare_elements_rest
     // A geometry that is not one leaves the default place.
     markers.firstChildElement().setAttribute(QStringLiteral("attached"), 1);
     markers.firstChildElement().setAttribute(QStringLiteral("geometry"), QStringLiteral("not a geometry!"));
+    // The table went back into the panel above: its place is known once the
+    // panel's layout has run, which Qt posts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     const QPoint table_at = f.table()->mapToGlobal(QPoint(0, 0));
     f.chart->load(root);
     ASSERT_TRUE(wait_until([&] { return f.panel.markers_dialog() != nullptr; }));
