@@ -1,15 +1,11 @@
 #pragma once
 
+#include "gui/channel_frame_form.h"
+
 class QComboBox;
 class QDoubleSpinBox;
-class QFormLayout;
-class QFrame;
 class QLabel;
 class QLineEdit;
-class QSplitter;
-class QTreeView;
-class QVBoxLayout;
-class QWidget;
 
 namespace varn::gui::orbit {
 
@@ -17,17 +13,11 @@ namespace varn::gui::orbit {
 // channel tree and the form of the two channels, the window and the measured
 // frequency; the panel puts its chart into the left pane. Built into the
 // panel by `setup`; texts are translated in the context "orbit_widget".
-struct form
+struct form : channel_frame_form
 {
     void setup(QWidget* panel);
     void retranslate(QWidget* panel);
 
-    QVBoxLayout* verticalLayout_2 = nullptr;
-    QSplitter* splitter = nullptr;
-    QFrame* frame = nullptr;
-    QVBoxLayout* verticalLayout = nullptr;
-    QTreeView* signals_ = nullptr;
-    QFormLayout* formLayout = nullptr;
     QLabel* sig_x_label = nullptr;
     QComboBox* sig_x = nullptr;
     QLabel* sig_y_label = nullptr;

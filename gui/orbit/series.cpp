@@ -202,6 +202,7 @@ void series::clear_window()
         q->count = 0;
     }
     _points.clear();
+    _head = 0;
 }
 
 void series::update_series(varn::device*)
@@ -219,9 +220,16 @@ void series::update_series(varn::device*)
     qsizetype from = 0;
     if (n >= capacity) {
         _points.clear();
+        _head = 0;
         from = n - capacity;
-    } else if (const qsizetype excess = qsizetype(_points.size()) + n - capacity; excess > 0) {
-        _points.erase(_points.begin(), _points.begin() + excess);
+    } else {
+        const qsizetype excess = qsizetype(_points.size() - _head) + n - capacity;
+        if (excess > 0)
+            _head += size_t(excess);
+        if (_head > 0 && _points.size() + size_t(n) > _points.capacity()) {
+            _points.erase(_points.begin(), _points.begin() + qsizetype(_head));
+            _head = 0;
+        }
     }
     for (qsizetype i = from; i < n; ++i)
         _points.emplace_back(xs[size_t(i)], ys[size_t(i)]);
@@ -246,10 +254,11 @@ void series::init()
             _freq->set_time(_time);
     }
     _capacity = int(std::min<qsizetype>(samples_of(_x->get_rate() * _time), max_capacity));
-    // A smaller window gives its memory back.
+    // A smaller window gives its memory back. Half a window more is room
+    // for the trimmed pairs until they are dropped.
     std::vector<QPointF>().swap(_points);
     try {
-        _points.reserve(size_t(_capacity));
+        _points.reserve(size_t(_capacity) + size_t(_capacity) / 2);
     } catch (const std::bad_alloc&) {
         varn::logger::warning(QStringLiteral("orbit"),
                               QStringLiteral("%1: no memory for %2 points in advance").arg(name()).arg(_capacity));
@@ -352,7 +361,7 @@ void series::set_tool_tip(QPoint)
 std::pair<qsizetype, qsizetype> series::drawn_stretch() const
 {
     const double rate = _x ? _x->get_rate() : 0.0;
-    const qsizetype size = qsizetype(_points.size());
+    const qsizetype size = qsizetype(_points.size() - _head);
     const qsizetype first = samples_of(rate * _start);
     const qsizetype count = samples_of(rate * (_stop - _start));
     // A stretch that reaches past the pairs held so far shows them all.
@@ -381,7 +390,7 @@ void series::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QW
     pen.setCosmetic(true);
     painter->setPen(pen);
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->drawPolyline(_points.data() + first, int(count));
+    painter->drawPolyline(_points.data() + _head + first, int(count));
     painter->restore();
 }
 

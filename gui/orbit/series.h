@@ -64,7 +64,7 @@ public:
     virtual QString name() const;
     // Window length in pairs.
     int capacity() const { return _capacity; }
-    std::vector<QPointF>::const_iterator points_begin() const { return _points.cbegin(); }
+    std::vector<QPointF>::const_iterator points_begin() const { return _points.cbegin() + qsizetype(_head); }
     std::vector<QPointF>::const_iterator points_end() const { return _points.cend(); }
 
     void set_x(varn::analog_data* ad);
@@ -136,7 +136,11 @@ private:
     std::unique_ptr<varn::math::instant::freq> _freq;
     channel_queue _x_queue;
     channel_queue _y_queue;
+    // The pairs from _head on, oldest first. Trimming moves the head; the
+    // pairs before it are dropped in one move when the reserve is used up,
+    // so a delivery costs its own length, not the window's.
     std::vector<QPointF> _points;
+    size_t _head = 0;
     int _capacity = 0;
     // Copies made under an older generation are stale; bumped under the
     // channels' device locks.

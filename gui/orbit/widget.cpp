@@ -5,6 +5,7 @@
 #include "gui/orbit/chart.h"
 #include "gui/orbit/form.h"
 #include "gui/orbit/series.h"
+#include "gui/panel_state.h"
 
 #include "core/analog_data.h"
 #include "core/data_model.h"
@@ -16,8 +17,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTreeView>
-#include <QtXml/QDomDocument>
-#include <QtXml/QDomElement>
 
 #include <iterator>
 #include <vector>
@@ -107,26 +106,20 @@ void widget::update_parameters()
 
 void widget::save(QDomElement& root)
 {
-    QDomDocument document = root.ownerDocument();
-    QDomElement selection = document.createElement(QStringLiteral("selection"));
-    root.appendChild(selection);
-    _selection->save(selection);
-    QDomElement options = document.createElement(QStringLiteral("options"));
-    root.appendChild(options);
-    _curve->save(options);
-    QDomElement splitter = document.createElement(QStringLiteral("splitter"));
-    root.appendChild(splitter);
-    splitter.setAttribute(QStringLiteral("state"), QString::fromLatin1(_form->splitter->saveState().toBase64()));
+    save_panel_state(root, *_selection, [this](QDomElement& options) { _curve->save(options); }, *_form->splitter);
 }
 
 void widget::load(const QDomElement& root)
 {
-    _curve->load(root.firstChildElement(QStringLiteral("options")));
-    update_parameters();
-    _selection->load(root.firstChildElement(QStringLiteral("selection")));
-    // Empty or undecodable: restoreState refuses it and the layout stays.
-    const QString state = root.firstChildElement(QStringLiteral("splitter")).attribute(QStringLiteral("state"));
-    _form->splitter->restoreState(QByteArray::fromBase64(state.toLatin1()));
+    // The values only: the channels that the selection then chooses reset
+    // the curve with them.
+    load_panel_state(
+        root, *_selection,
+        [this](const QDomElement& options) {
+            _curve->load(options);
+            update_parameters();
+        },
+        *_form->splitter);
 }
 
 } // namespace varn::gui::orbit

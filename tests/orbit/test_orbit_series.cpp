@@ -111,7 +111,8 @@ TEST(orbit_series, counts_apart_at_the_y_notice_clear_the_window)
 }
 
 // A window shorter than one block, or of nothing, keeps the newest pairs it
-// holds; a window longer than memory allows is capped.
+// holds; a window longer than memory allows is capped. Ten blocks go
+// through a window of two and a half, trimmed many times over.
 TEST(orbit_series, window_stays_bounded)
 {
     struct
@@ -124,7 +125,7 @@ TEST(orbit_series, window_stays_bounded)
         {1000.0, 0.05, 50, 50},
         {1000.0, 0.0, 0, 0},
         {1000.0, 0.25, 250, 250},
-        {1e6, 10000.0, series::max_capacity, 300},
+        {1e6, 10000.0, series::max_capacity, 1000},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << "rate " << k.rate << ", time " << k.time);
@@ -134,12 +135,15 @@ TEST(orbit_series, window_stays_bounded)
         c.s.set_x(rig.input(0));
         c.s.set_y(rig.input(1));
         EXPECT_EQ(c.s.capacity(), k.capacity);
-        rig.feed(300, ramp, 100);
-        settle();
+        for (int block = 0; block < 10; ++block) {
+            rig.feed(100, ramp, 100);
+            settle();
+        }
         const auto p = points(c.s);
         ASSERT_EQ(p.size(), k.kept);
-        if (!p.empty()) {
-            EXPECT_EQ(p.back(), QPointF(299, -299)) << "the newest pair last";
+        for (size_t i = 0; i < p.size(); ++i) {
+            const double frame = double(1000 - k.kept + i);
+            ASSERT_EQ(p[i], QPointF(frame, -frame)) << "pair " << i;
         }
     }
 }
