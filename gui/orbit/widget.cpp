@@ -70,6 +70,10 @@ widget::widget(QWidget* parent, varn::data_model* model)
 
 widget::~widget()
 {
+    // The boxes outlive the curve (children go after this body): nothing
+    // they report from here on reaches it.
+    for (QComboBox* box : {_form->sig_x, _form->sig_y})
+        disconnect(box, nullptr, this, nullptr);
     delete _chart;
     delete _curve;
     delete _form;

@@ -181,6 +181,33 @@ TEST(orbit_panel, workspace_round_trip)
     EXPECT_EQ(child<QSplitter>(panel, "splitter")->sizes(), moved);
 }
 
+// Blocks keep arriving on their own thread while the X channel is deleted
+// (the curve lets it go and pairs the channel that takes its place) and
+// while the panel itself goes.
+TEST(orbit_panel, deleting_channels_and_the_panel_while_blocks_flow)
+{
+    rig_model m;
+    varn::test::delivery_thread acquisition(m.rig.dev(), 50);
+    auto* panel = new widget(nullptr, &m.model);
+    for (size_t i = 0; i < 3; ++i)
+        selection(*panel)->select(m.rig.input(i));
+    child<QComboBox>(*panel, "sig_y")->setCurrentIndex(1);
+    auto pairs = [&] { return std::distance(panel->curve()->points_begin(), panel->curve()->points_end()); };
+    EXPECT_TRUE(varn::test::wait_until([&] { return pairs() > 0; }, 10000));
+
+    varn::analog_data* y = m.rig.input(1);
+    delete m.rig.input(0);
+    EXPECT_EQ(panel->curve()->x(), y) << "the next checked channel moved into the box's row";
+    const auto before = pairs();
+    EXPECT_TRUE(varn::test::wait_until([&] { return pairs() != before; }, 10000)) << "pairing goes on";
+
+    ASSERT_TRUE(acquisition.wait_for(2));
+    delete panel;
+    ASSERT_TRUE(acquisition.wait_for(2));
+    QCoreApplication::processEvents();
+    acquisition.stop();
+}
+
 // The form's fixed names and texts.
 TEST(orbit_panel, form)
 {
