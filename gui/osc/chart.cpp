@@ -14,8 +14,6 @@
 #include <QtCore/QLocale>
 
 #include <cmath>
-#include <map>
-#include <vector>
 
 namespace varn::gui::osc {
 
@@ -80,19 +78,7 @@ void chart::set_time(double time)
 {
     if (time == _time.load())
         return;
-    // Each device's curves are re-sized together, under its lock: a block
-    // meets either every old ring of the device or every new one.
-    std::map<varn::device*, std::vector<ring_series*>> by_device;
-    for (int i = 0; i < series_count(); ++i)
-        if (auto* s = qobject_cast<ring_series*>(series_at(i))) {
-            varn::analog_data* ad = s->ad();
-            by_device[ad ? ad->root() : nullptr].push_back(s);
-        }
-    for (const auto& [d, curves] : by_device) {
-        const varn::device_lock lock(d);
-        for (ring_series* s : curves)
-            s->set_time(time);
-    }
+    ring_series::set_time_of(*this, time);
     _time.store(time);
     set_bounds_x();
     fit_axis(axis_x());
@@ -172,12 +158,7 @@ void chart::save(QDomElement& root)
 void chart::load(const QDomElement& root)
 {
     gui::chart::chart::load(root);
-    // A sweep from a file is held to what the settings table allows above;
-    // a NaN counts as the non-numeric value it stands for.
-    double sweep = root.attribute(QStringLiteral("time"), QStringLiteral("0.1")).toDouble();
-    if (std::isnan(sweep))
-        sweep = 0.0;
-    set_time(std::min(sweep, max_loaded_time));
+    set_time(ring_series::loaded_time(root.attribute(QStringLiteral("time"), QStringLiteral("0.1")).toDouble()));
     set_triggering(is_one(root, QStringLiteral("triggering"), QStringLiteral("0")));
     set_triggering_channel(root.attribute(QStringLiteral("triggering_channel"), QStringLiteral("-1")).toInt());
     set_triggering_threshold(root.attribute(QStringLiteral("triggering_threshold"), QStringLiteral("0")).toDouble());

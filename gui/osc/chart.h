@@ -42,9 +42,6 @@ public:
     // The first curve whose channel has this path; null when none.
     gui::chart::series* series_at(const QString& path) const;
 
-    // The longest sweep a workspace may ask for, in seconds.
-    static constexpr double max_loaded_time = 100.0;
-
 Q_SIGNALS:
     void time_changed(double time);
     void triggering_changed(bool on);
