@@ -14,6 +14,8 @@
 #include <QtCore/QLocale>
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace varn::gui::osc {
 
@@ -32,7 +34,12 @@ bool is_one(const QDomElement& element, const QString& name, const QString& fall
 } // namespace
 
 chart::chart(QWidget* parent)
-    : gui::chart::chart(parent, new gui::chart::axis_x(), new osc::axis_y(0.0, 1.0))
+    : chart(parent, new osc::axis_y(0.0, 1.0))
+{
+}
+
+chart::chart(QWidget* parent, gui::chart::axis_y* y_axis)
+    : gui::chart::chart(parent, new gui::chart::axis_x(), y_axis)
 {
     // Every change of the curve list or its order may move the triggering
     // curve to another index.
@@ -78,7 +85,19 @@ void chart::set_time(double time)
 {
     if (time == _time.load())
         return;
-    ring_series::set_time_of(*this, time);
+    // Each device's curves are re-sized together, under its lock: a block
+    // meets either every old ring of the device or every new one.
+    std::map<varn::device*, std::vector<ring_series*>> by_device;
+    for (int i = 0; i < series_count(); ++i)
+        if (auto* s = qobject_cast<ring_series*>(series_at(i))) {
+            varn::analog_data* ad = s->ad();
+            by_device[ad ? ad->root() : nullptr].push_back(s);
+        }
+    for (const auto& [d, curves] : by_device) {
+        const varn::device_lock lock(d);
+        for (ring_series* s : curves)
+            s->set_time(time);
+    }
     _time.store(time);
     set_bounds_x();
     fit_axis(axis_x());
@@ -158,7 +177,12 @@ void chart::save(QDomElement& root)
 void chart::load(const QDomElement& root)
 {
     gui::chart::chart::load(root);
-    set_time(ring_series::loaded_time(root.attribute(QStringLiteral("time"), QStringLiteral("0.1")).toDouble()));
+    // A sweep from a file is held to what the settings table allows above;
+    // a NaN counts as the non-numeric value it stands for.
+    double sweep = root.attribute(QStringLiteral("time"), QStringLiteral("0.1")).toDouble();
+    if (std::isnan(sweep))
+        sweep = 0.0;
+    set_time(std::min(sweep, max_loaded_time));
     set_triggering(is_one(root, QStringLiteral("triggering"), QStringLiteral("0")));
     set_triggering_channel(root.attribute(QStringLiteral("triggering_channel"), QStringLiteral("-1")).toInt());
     set_triggering_threshold(root.attribute(QStringLiteral("triggering_threshold"), QStringLiteral("0")).toDouble());

@@ -42,6 +42,9 @@ public:
     // The first curve whose channel has this path; null when none.
     gui::chart::series* series_at(const QString& path) const;
 
+    // The longest sweep a workspace may ask for, in seconds.
+    static constexpr double max_loaded_time = 100.0;
+
 Q_SIGNALS:
     void time_changed(double time);
     void triggering_changed(bool on);
@@ -62,6 +65,13 @@ public Q_SLOTS:
 
 protected Q_SLOTS:
     void device_recieved_data(varn::device* sender) override;
+
+protected:
+    // For charts built on this one: their own first y axis.
+    chart(QWidget* parent, gui::chart::axis_y* y_axis);
+    // The curve at the triggering channel's index, or null; for the
+    // delivering thread, only compared with the delivering device's curves.
+    gui::chart::series* triggering_curve() const { return _triggering_curve.load(); }
 
 private:
     // The curve at the triggering channel's index, kept for the delivering

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <vector>
 
 namespace varn::gui::osc {
 
@@ -236,26 +234,6 @@ gui::chart::series* ring_series::series_at(const gui::chart::chart& owner, const
             return s;
     }
     return nullptr;
-}
-
-void ring_series::set_time_of(gui::chart::chart& owner, double time)
-{
-    std::map<varn::device*, std::vector<ring_series*>> by_device;
-    for (int i = 0; i < owner.series_count(); ++i)
-        if (auto* s = qobject_cast<ring_series*>(owner.series_at(i))) {
-            varn::analog_data* ad = s->ad();
-            by_device[ad ? ad->root() : nullptr].push_back(s);
-        }
-    for (const auto& [d, curves] : by_device) {
-        const varn::device_lock lock(d);
-        for (ring_series* s : curves)
-            s->set_time(time);
-    }
-}
-
-double ring_series::loaded_time(double seconds)
-{
-    return std::isnan(seconds) ? 0.0 : std::min(seconds, max_loaded_time);
 }
 
 } // namespace varn::gui::osc

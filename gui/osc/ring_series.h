@@ -93,15 +93,6 @@ public:
     // The first curve of `owner`, in curve order, whose channel has this
     // path; null when none.
     static gui::chart::series* series_at(const gui::chart::chart& owner, const QString& path);
-    // A new sweep for every curve of `owner` (GUI thread). Each device's
-    // curves are re-sized together, under its lock: a block meets either
-    // every old ring of the device or every new one.
-    static void set_time_of(gui::chart::chart& owner, double time);
-    // The longest sweep a workspace may ask for, in seconds.
-    static constexpr double max_loaded_time = 100.0;
-    // A sweep read from a workspace, held to max_loaded_time; a NaN counts
-    // as the non-numeric value it stands for (0).
-    static double loaded_time(double seconds);
 
 public Q_SLOTS:
     void data_recieved();

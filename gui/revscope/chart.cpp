@@ -1,7 +1,5 @@
 #include "gui/revscope/chart.h"
 
-#include "gui/chart/axis_x.h"
-#include "gui/chart/model/series.h"
 #include "gui/revscope/axis_y.h"
 #include "gui/revscope/series.h"
 
@@ -19,7 +17,6 @@
 #include <QtWidgets/QGraphicsScene>
 
 #include <algorithm>
-#include <optional>
 
 namespace varn::gui::revscope {
 
@@ -30,11 +27,6 @@ QString number(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-bool is_one(const QDomElement& element, const QString& name, const QString& fallback)
-{
-    return element.attribute(name, fallback).toInt() == 1;
-}
-
 double as_double(const QDomElement& element, const QString& name, const QString& fallback)
 {
     return element.attribute(name, fallback).toDouble();
@@ -43,25 +35,14 @@ double as_double(const QDomElement& element, const QString& name, const QString&
 } // namespace
 
 chart::chart(QWidget* parent)
-    : gui::chart::chart(parent, new gui::chart::axis_x(), new revscope::axis_y(0.0, 1.0))
+    : osc::chart(parent, new revscope::axis_y(0.0, 1.0))
 {
     qRegisterMetaType<sample_block>("varn::gui::revscope::sample_block");
-    // Every change of the curve list or its order may move the triggering
-    // curve to another index.
-    gui::chart::model::series* model = series_model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, &chart::find_triggering_curve);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &chart::find_triggering_curve);
-    connect(model, &QAbstractItemModel::rowsMoved, this, &chart::find_triggering_curve);
-    connect(model, &QAbstractItemModel::modelReset, this, &chart::find_triggering_curve);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &chart::find_triggering_curve);
 }
 
 chart::~chart()
 {
     finish_level_picking(false);
-    emit_deleting();
-    // The framework's destructor removes the curves after this part is gone.
-    disconnect(series_model(), nullptr, this, nullptr);
 }
 
 gui::chart::axis_y* chart::create_custom_axis_y() const
@@ -74,17 +55,6 @@ gui::chart::series* chart::create_series(varn::analog_data* ad)
     return new revscope::series(time(), is_updating(), ad, axis_x(), current_axis_y());
 }
 
-gui::chart::series* chart::series_at(const QString& path) const
-{
-    return osc::ring_series::series_at(*this, path);
-}
-
-void chart::find_triggering_curve()
-{
-    const int i = _triggering_channel.load();
-    _triggering_curve.store(i >= 0 && i < series_count() ? series_at(i) : nullptr);
-}
-
 // Settings
 
 template <class Signal>
@@ -94,28 +64,6 @@ void chart::store(std::atomic<double>& field, double value, Signal signal)
         return;
     field.store(value);
     Q_EMIT(this->*signal)(value);
-}
-
-void chart::set_time(double time)
-{
-    if (time == _time.load())
-        return;
-    osc::ring_series::set_time_of(*this, time);
-    _time.store(time);
-    set_bounds_x();
-    fit_axis(axis_x());
-    Q_EMIT time_changed(time);
-}
-
-void chart::set_triggering(bool on)
-{
-    if (_triggering.exchange(on) != on)
-        Q_EMIT triggering_changed(on);
-}
-
-void chart::set_triggering_threshold(double threshold)
-{
-    store(_triggering_threshold, threshold, &chart::triggering_threshold_changed);
 }
 
 void chart::set_triggering_threshold_maximum(double threshold)
@@ -161,29 +109,6 @@ void chart::set_first_angular_pulse_degrees(double degrees)
     store(_first_angular_pulse_degrees, degrees, &chart::first_angular_pulse_degrees_changed);
 }
 
-void chart::set_triggering_is_front(bool front)
-{
-    if (_triggering_is_front.exchange(front) != front)
-        Q_EMIT triggering_is_front_changed(front);
-}
-
-void chart::set_triggering_prehistory(double percent)
-{
-    const double fraction = percent / 100.0;
-    if (fraction == _prehistory.load())
-        return;
-    _prehistory.store(fraction);
-    Q_EMIT triggering_prehistory_changed(fraction * 100.0);
-}
-
-void chart::set_triggering_channel(int index)
-{
-    if (_triggering_channel.exchange(index) == index)
-        return;
-    find_triggering_curve();
-    Q_EMIT triggering_channel_changed(index);
-}
-
 // Delivery
 
 sample_block chart::make_block(varn::device* sender, const QList<gui::chart::series*>& curves)
@@ -192,7 +117,7 @@ sample_block chart::make_block(varn::device* sender, const QList<gui::chart::ser
     // must run at the tacho's rate, else its revolutions are cut wrongly and
     // the rpm is off. The tacho's own rate rules when it is in the block.
     sample_block block;
-    gui::chart::series* tacho = _triggering_curve.load();
+    gui::chart::series* tacho = triggering_curve();
     if (tacho && curves.contains(tacho))
         if (varn::analog_data* ad = tacho->ad())
             block.rate = ad->get_rate();
@@ -243,29 +168,17 @@ sample_block chart::make_block(varn::device* sender, const QList<gui::chart::ser
 
 void chart::device_recieved_data(varn::device* sender)
 {
+    // The sweeps as the oscilloscope's; the block copies the channels'
+    // newest samples, which the sweeps leave as they are.
+    osc::chart::device_recieved_data(sender);
+    if (!is_triggering() || triggering_channel() < 0)
+        return;
     const QList<gui::chart::series*> curves = device_series(sender);
     if (curves.isEmpty())
         return;
-    _received.fetch_add(1);
-    osc::ring_series::triggering t;
-    t.on = _triggering.load();
-    t.threshold = _triggering_threshold.load();
-    t.front = _triggering_is_front.load();
-    t.prehistory = _prehistory.load();
-
-    std::optional<sample_block> block;
-    if (t.on && _triggering_channel.load() >= 0)
-        block = make_block(sender, curves);
-
-    const osc::ring_series::sweep_end end =
-        osc::ring_series::deliver(curves, t.on ? _triggering_curve.load() : nullptr, t);
-    if (end == osc::ring_series::sweep_end::triggered)
-        Q_EMIT acq_completed();
-    if (end != osc::ring_series::sweep_end::none && !is_cyclic())
-        osc::ring_series::stop_after_sweep(*this, curves);
-
-    if (block && !block->channels.isEmpty())
-        Q_EMIT sample_block_ready(*block);
+    const sample_block block = make_block(sender, curves);
+    if (!block.channels.isEmpty())
+        Q_EMIT sample_block_ready(block);
 }
 
 // Level picking
@@ -395,11 +308,7 @@ void chart::keyPressEvent(QKeyEvent* event)
 
 void chart::save(QDomElement& root)
 {
-    gui::chart::chart::save(root);
-    root.setAttribute(QStringLiteral("time"), number(time()));
-    root.setAttribute(QStringLiteral("triggering"), is_triggering() ? 1 : 0);
-    root.setAttribute(QStringLiteral("triggering_channel"), triggering_channel());
-    root.setAttribute(QStringLiteral("triggering_threshold"), number(triggering_threshold()));
+    osc::chart::save(root);
     root.setAttribute(QStringLiteral("triggering_threshold_maximum"), number(triggering_threshold_maximum()));
     root.setAttribute(QStringLiteral("angular_pulse_detection"), angular_pulse_detection() ? 1 : 0);
     root.setAttribute(QStringLiteral("angular_pulse_channel"), angular_pulse_channel());
@@ -407,29 +316,22 @@ void chart::save(QDomElement& root)
     root.setAttribute(QStringLiteral("angular_threshold_maximum"), number(angular_threshold_maximum()));
     root.setAttribute(QStringLiteral("angular_pulses_per_revolution"), angular_pulses_per_revolution());
     root.setAttribute(QStringLiteral("first_angular_pulse_degrees"), number(first_angular_pulse_degrees()));
-    root.setAttribute(QStringLiteral("triggering_prehistory"), number(triggering_prehistory()));
-    root.setAttribute(QStringLiteral("triggering_is_front"), triggering_is_front() ? 1 : 0);
 }
 
 void chart::load(const QDomElement& root)
 {
-    gui::chart::chart::load(root);
-    set_time(osc::ring_series::loaded_time(as_double(root, QStringLiteral("time"), QStringLiteral("0.1"))));
-    set_triggering(is_one(root, QStringLiteral("triggering"), QStringLiteral("0")));
-    const QString channel = root.attribute(QStringLiteral("triggering_channel"), QStringLiteral("-1"));
-    set_triggering_channel(channel.toInt());
-    set_triggering_threshold(as_double(root, QStringLiteral("triggering_threshold"), QStringLiteral("0")));
+    osc::chart::load(root);
     set_triggering_threshold_maximum(as_double(root, QStringLiteral("triggering_threshold_maximum"), QStringLiteral("1")));
-    set_angular_pulse_detection(is_one(root, QStringLiteral("angular_pulse_detection"), QStringLiteral("0")));
+    set_angular_pulse_detection(
+        root.attribute(QStringLiteral("angular_pulse_detection"), QStringLiteral("0")).toInt() == 1);
     // Workspaces from before angular pulses share the tacho channel.
-    set_angular_pulse_channel(root.attribute(QStringLiteral("angular_pulse_channel"), channel).toInt());
+    const QString tacho = root.attribute(QStringLiteral("triggering_channel"), QStringLiteral("-1"));
+    set_angular_pulse_channel(root.attribute(QStringLiteral("angular_pulse_channel"), tacho).toInt());
     set_angular_threshold_minimum(as_double(root, QStringLiteral("angular_threshold_minimum"), QStringLiteral("0")));
     set_angular_threshold_maximum(as_double(root, QStringLiteral("angular_threshold_maximum"), QStringLiteral("1")));
     set_angular_pulses_per_revolution(
         root.attribute(QStringLiteral("angular_pulses_per_revolution"), QStringLiteral("0")).toInt());
     set_first_angular_pulse_degrees(as_double(root, QStringLiteral("first_angular_pulse_degrees"), QStringLiteral("0")));
-    set_triggering_prehistory(as_double(root, QStringLiteral("triggering_prehistory"), QStringLiteral("0.1")));
-    set_triggering_is_front(is_one(root, QStringLiteral("triggering_is_front"), QStringLiteral("1")));
 }
 
 } // namespace varn::gui::revscope

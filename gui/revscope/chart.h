@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/chart/chart.h"
+#include "gui/osc/chart.h"
 #include "gui/revscope/sample_block.h"
 
 #include <QtCore/QPointer>
@@ -19,7 +19,8 @@ class axis;
 namespace varn::gui::revscope {
 
 // The upper chart of the revolution-synchronous oscilloscope: a triggered
-// oscilloscope whose triggering curve is the tachometer channel. Besides the
+// oscilloscope (sweeps, triggering, prehistory and their workspace attributes
+// as there) whose triggering curve is the tachometer channel. Besides the
 // sweeps it carries the pulse-detector settings that the panel hands to the
 // revolution extractor, packs every delivered block of the delivering
 // device's curves into a sample_block while triggering is on, and lets the
@@ -29,7 +30,7 @@ namespace varn::gui::revscope {
 // by the delivering thread (atomics). device_recieved_data, acq_completed and
 // sample_block_ready run on the delivering device's thread inside its lock;
 // level picking is GUI-thread only.
-class VARN_GUI_EXPORT chart : public gui::chart::chart
+class VARN_GUI_EXPORT chart : public osc::chart
 {
     Q_OBJECT
 
@@ -42,14 +43,7 @@ public:
     gui::chart::axis_y* create_custom_axis_y() const override;
     gui::chart::series* create_series(varn::analog_data* ad) override;
 
-    double time() const { return _time.load(); }
-    bool is_triggering() const { return _triggering.load(); }
-    int triggering_channel() const { return _triggering_channel.load(); }
-    double triggering_threshold() const { return _triggering_threshold.load(); }
     double triggering_threshold_maximum() const { return _triggering_threshold_maximum.load(); }
-    bool triggering_is_front() const { return _triggering_is_front.load(); }
-    // Percent.
-    double triggering_prehistory() const { return _prehistory.load() * 100.0; }
     bool angular_pulse_detection() const { return _angular_pulse_detection.load(); }
     int angular_pulse_channel() const { return _angular_pulse_channel.load(); }
     double angular_threshold_minimum() const { return _angular_threshold_minimum.load(); }
@@ -61,10 +55,6 @@ public:
     // tacho pulse, not an angular one.
     static constexpr double max_first_angular_pulse_degrees = 359.999999;
 
-    using gui::chart::chart::series_at;
-    // The first curve whose channel has this path; null when none.
-    gui::chart::series* series_at(const QString& path) const;
-
     // Starts picking a level for `parameter` on the y axis of the curve at
     // `index`; false, changing nothing, when there is no such curve or it
     // has no y axis. A pick in progress is dropped without a signal.
@@ -74,10 +64,6 @@ public:
     void cancel_level_picking();
 
 Q_SIGNALS:
-    void time_changed(double time);
-    void triggering_changed(bool on);
-    void triggering_channel_changed(int index);
-    void triggering_threshold_changed(double threshold);
     void triggering_threshold_maximum_changed(double threshold);
     void angular_pulse_detection_changed(bool on);
     void angular_pulse_channel_changed(int index);
@@ -85,18 +71,11 @@ Q_SIGNALS:
     void angular_threshold_maximum_changed(double threshold);
     void angular_pulses_per_revolution_changed(int pulses);
     void first_angular_pulse_degrees_changed(double degrees);
-    // Percent.
-    void triggering_prehistory_changed(double percent);
-    void triggering_is_front_changed(bool front);
-    void acq_completed();
     void sample_block_ready(const varn::gui::revscope::sample_block& block);
     void level_picked(const QString& parameter, double value);
     void level_picking_cancelled();
 
 public Q_SLOTS:
-    void set_time(double time);
-    void set_triggering(bool on);
-    void set_triggering_threshold(double threshold);
     void set_triggering_threshold_maximum(double threshold);
     void set_angular_pulse_detection(bool on);
     void set_angular_pulse_channel(int index);
@@ -106,9 +85,6 @@ public Q_SLOTS:
     void set_angular_pulses_per_revolution(int pulses);
     // Held to 0 … max_first_angular_pulse_degrees; NaN becomes 0.
     void set_first_angular_pulse_degrees(double degrees);
-    void set_triggering_is_front(bool front);
-    void set_triggering_prehistory(double percent);
-    void set_triggering_channel(int index);
     void device_recieved_data(varn::device* sender) override;
 
 protected:
@@ -122,9 +98,6 @@ private:
     // The picking axis's value at a viewport point, when the point lies on
     // that axis.
     bool picked_value(const QPoint& viewport_pos, double& value) const;
-    // The curve at the triggering channel's index, kept for the delivering
-    // thread, which must not walk the chart's curve list.
-    void find_triggering_curve();
     // The newest block of the device's curves that share the block's rate.
     sample_block make_block(varn::device* sender, const QList<gui::chart::series*>& curves);
 
@@ -132,9 +105,6 @@ private:
     template <class Signal>
     void store(std::atomic<double>& field, double value, Signal signal);
 
-    std::atomic<double> _time{0.01};
-    std::atomic<bool> _triggering{false};
-    std::atomic<double> _triggering_threshold{0.0};
     std::atomic<double> _triggering_threshold_maximum{1.0};
     std::atomic<bool> _angular_pulse_detection{false};
     std::atomic<int> _angular_pulse_channel{-1};
@@ -142,13 +112,6 @@ private:
     std::atomic<double> _angular_threshold_maximum{1.0};
     std::atomic<int> _angular_pulses_per_revolution{0};
     std::atomic<double> _first_angular_pulse_degrees{0.0};
-    std::atomic<bool> _triggering_is_front{true};
-    // Fraction.
-    std::atomic<double> _prehistory{0.1};
-    std::atomic<int> _triggering_channel{-1};
-    // Only compared with the delivering device's curves, never followed
-    // outside the device lock.
-    std::atomic<gui::chart::series*> _triggering_curve{nullptr};
 
     // Per device, the channels last left out of its blocks for another rate
     // (so a change is logged once, not every block).
