@@ -42,7 +42,12 @@ bool is_one(const QDomElement& element, const QString& name, const QString& fall
 } // namespace
 
 chart::chart(QWidget* parent)
-    : gui::chart::chart(parent, new gui::chart::axis_x(), new osc::axis_y(0.0, 1.0))
+    : chart(parent, new osc::axis_y(0.0, 1.0))
+{
+}
+
+chart::chart(QWidget* parent, gui::chart::axis_y* y_axis)
+    : gui::chart::chart(parent, new gui::chart::axis_x(), y_axis)
     , _range_marker_action(new QAction(tr("Add range marker"), this))
     , _periodic_marker_action(new QAction(tr("Add periodic marker"), this))
     , _range_markers(new gui::chart::marker::model::band(this))

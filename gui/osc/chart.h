@@ -85,6 +85,13 @@ public Q_SLOTS:
 protected Q_SLOTS:
     void device_recieved_data(varn::device* sender) override;
 
+protected:
+    // For charts built on this one: their own first y axis.
+    chart(QWidget* parent, gui::chart::axis_y* y_axis);
+    // The curve at the triggering channel's index, or null; for the
+    // delivering thread, only compared with the delivering device's curves.
+    gui::chart::series* triggering_curve() const { return _triggering_curve.load(); }
+
 private:
     // The curve at the triggering channel's index, kept for the delivering
     // thread, which must not walk the chart's curve list.
