@@ -30,7 +30,7 @@ struct live_chart
         chart.set_time(points / rate);
         chart.resize(1600, 900);
         chart.add_ad(&channel);
-        std::vector<double> ys(size_t(points));
+        std::vector<double> ys(static_cast<size_t>(points));
         for (int i = 0; i < points; ++i)
             ys[size_t(i)] = std::sin(2 * std::numbers::pi * 50.0 * i / rate) + 0.1 * std::sin(0.37 * i);
         curve()->set_y(0, ys.data(), points, false);
