@@ -27,6 +27,10 @@ public:
     series_attrs(QAbstractItemModel* model, QWidget* parent);
     ~series_attrs() override;
 
+    // The context menu's entries, for tool buttons beside the table.
+    QAction* add_action() const { return _add; }
+    QAction* remove_action() const { return _remove; }
+
 public Q_SLOTS:
     void context_menu_request(QPoint pos);
     void remove_parameters();

@@ -6,6 +6,7 @@
 
 #include "gui/chart/marker/model/values.h"
 #include "gui/chart/marker/single.h"
+#include "gui/two_state_icon.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
@@ -20,14 +21,6 @@
 namespace varn::gui::chart::marker::view {
 
 namespace {
-
-QIcon two_state_icon(const QString& checked, const QString& unchecked)
-{
-    QIcon icon;
-    icon.addFile(checked, QSize(), QIcon::Normal, QIcon::On);
-    icon.addFile(unchecked, QSize(), QIcon::Normal, QIcon::Off);
-    return icon;
-}
 
 QToolButton* corner_button(QWidget* parent, QAction* action)
 {
@@ -62,10 +55,10 @@ values::values(QWidget* parent)
     corner_layout->addItem(new QSpacerItem(5, 5, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     _detach->setCheckable(true);
-    _detach->setIcon(two_state_icon(QStringLiteral(":/common/fix_on"), QStringLiteral(":/common/fix_off")));
+    _detach->setIcon(gui::two_state_icon(QStringLiteral(":/common/fix_off"), QStringLiteral(":/common/fix_on")));
     connect(_detach, &QAction::toggled, this, &values::attachement_changed, Qt::QueuedConnection);
     _minimize->setCheckable(true);
-    _minimize->setIcon(two_state_icon(QStringLiteral(":/chart/down_shift"), QStringLiteral(":/chart/up_shift")));
+    _minimize->setIcon(gui::two_state_icon(QStringLiteral(":/chart/up_shift"), QStringLiteral(":/chart/down_shift")));
     connect(_minimize, &QAction::toggled, this, &values::set_minimize_state, Qt::DirectConnection);
 
     setItemDelegate(new delegate::item(this));
