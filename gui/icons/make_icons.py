@@ -154,6 +154,50 @@ def disk(c):
     c.rect(4, 9, 12, 13, WHITE)
 
 
+def circling_arrows(c, color):
+    """Two arcs chasing each other round: a sweep that starts over."""
+    box = (3 * SCALE, 3 * SCALE, 13 * SCALE, 13 * SCALE)
+    for start in (200, 20):
+        c.draw.arc(box, start, start + 140, fill=color, width=round(1.6 * SCALE))
+    c.polygon([(12.5, 2.5), (14.5, 7), (10, 6.5)], color)
+    c.polygon([(3.5, 13.5), (1.5, 9), (6, 9.5)], color)
+
+
+def pause_bars(c, color):
+    c.rect(4, 3, 6.5, 13, color)
+    c.rect(9.5, 3, 12, 13, color)
+
+
+def cycling_pause(c):
+    circling_arrows(c, DARK)
+    c.rect(6.2, 6, 7.4, 10, RED)
+    c.rect(8.6, 6, 9.8, 10, RED)
+
+
+def edge(rising):
+    """A step of the signal with a red arrowhead on it: the trigger's edge."""
+    def draw(c):
+        low, high = (13, 3) if rising else (3, 13)
+        c.line([(1.5, low), (8, low), (8, high), (14.5, high)], DARK, 1.4)
+        head = [(5.5, 9.5), (10.5, 9.5), (8, 5.5)] if rising else [(5.5, 6.5), (10.5, 6.5), (8, 10.5)]
+        c.polygon(head, RED)
+    return draw
+
+
+def play(c):
+    c.polygon([(4, 2.5), (13.5, 8), (4, 13.5)], GREEN)
+
+
+def side_panel(arrow_left):
+    """A window with its right-hand panel, and an arrow to show or hide it."""
+    def draw(c):
+        c.rect(1.5, 2.5, 14.5, 13.5, DARK, 1.2)
+        c.rect(10, 2.5, 14.5, 13.5, DARK)
+        start, end = ((8.5, 8), (3.5, 8)) if arrow_left else ((3.5, 8), (8.5, 8))
+        arrow(c, DARK, start, end, 1.3, 2.6)
+    return draw
+
+
 # Path below this folder, size in pixels, drawing.
 ICONS = [
     ("dock/pin.png", 20, lambda c: pushpin(c, LIGHT, 45, filled=False)),
@@ -179,6 +223,14 @@ ICONS = [
     ("options/new.png", 16, page),
     ("options/open.png", 16, folder),
     ("options/save.png", 16, disk),
+    ("options/settings_show.png", 16, side_panel(True)),
+    ("options/settings_hide.png", 16, side_panel(False)),
+    ("osc/cycling.png", 16, lambda c: circling_arrows(c, DARK)),
+    ("osc/cycling_pause.png", 16, cycling_pause),
+    ("osc/front.png", 16, edge(True)),
+    ("osc/decline.png", 16, edge(False)),
+    ("osc/pause.png", 16, lambda c: pause_bars(c, DARK)),
+    ("osc/updating.png", 16, play),
 ]
 
 
