@@ -34,6 +34,9 @@ namespace varn::gui::view {
 namespace {
 
 const char* const p_parameter = "parameter";
+// The text a number field was built with, shown again when an edit applies
+// nothing.
+const char* const p_shown = "shown_text";
 const char* const p_current = "current_value";
 
 const QString k_type = QStringLiteral("type");
@@ -268,6 +271,7 @@ QWidget* settings::number_editor(const QJsonObject& row)
     edit->setProperty("type", QStringLiteral("double"));
     if (row.contains(k_value))
         edit->setText(get_double_text(value, row.value(k_prec)));
+    edit->setProperty(p_shown, edit->text());
     QObject::connect(edit, &QLineEdit::editingFinished, this, [this, edit] { set_double_parameter_value(edit); });
     return edit;
 }
@@ -364,8 +368,10 @@ QWidget* settings::text_editor(const QJsonObject& row)
 QWidget* settings::checkbox_editor(const QJsonObject& row)
 {
     auto* box = new QCheckBox();
-    box->setTristate(true);
     const auto value = row.value(k_value);
+    // Three states only for a merged row without a common value: a box with
+    // a value of its own must go from unchecked to checked in one click.
+    box->setTristate(value.isNull() || value.isUndefined());
     if (value.isNull() || value.isUndefined())
         box->setCheckState(Qt::PartiallyChecked);
     else
@@ -438,10 +444,15 @@ void settings::set_double_parameter_value(QLineEdit* editor)
             if (v != editor->property(p_current).toDouble()) {
                 report(editor, v);
                 editor->setProperty(p_current, v);
+                refresh();
+                return;
             }
         }
     }
-    refresh();
+    // Nothing applied (the field merely lost its focus, or holds no number):
+    // it shows its value again. A rebuild here would retire the editor that
+    // the focus is moving to, and the click that moved it would be lost.
+    editor->setText(editor->property(p_shown).toString());
 }
 
 void settings::set_text_parameter_value(QLineEdit* editor, bool only_when_modified)
