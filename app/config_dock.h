@@ -1,8 +1,13 @@
 #pragma once
 
-#include "app/config_panel.h"
-
 #include "tools/common/varn_dock.h"
+
+namespace varn {
+class data_model;
+}
+namespace varn::gui::config {
+class widget;
+}
 
 // The dock of the configuration tree panel, named "config" in the saved
 // window layout; its share of the workspace is the panel's.
@@ -15,9 +20,9 @@ public:
 
     void save(QDomElement& root_element) override;
     void load(const QDomElement& root_element) override;
-    // Removes every device the panel created.
-    void clear();
+
+    varn::gui::config::widget* panel() const { return _panel; }
 
 private:
-    varn::app::config_panel _panel;
+    varn::gui::config::widget* _panel;
 };

@@ -13,6 +13,7 @@
 
 #include "core/data_model.h"
 #include "core/logger.h"
+#include "gui/config/widget.h"
 #include "gui/data_directory.h"
 #include "gui/modal.h"
 #include "gui/options/dialog.h"
@@ -218,7 +219,7 @@ void main_window::new_workspace()
         dock->setObjectName(QString());
         dock->deleteLater();
     }
-    _config_dock->clear();
+    _config_dock->panel()->clear();
     _config_dock->close();
     _log_dock->close();
 }

@@ -6,6 +6,9 @@
 
 #include "tools/common/tool_dock.h"
 
+#include "core/data_model.h"
+#include "core/device.h"
+
 #include "support/scripted_modal.h"
 #include "support/time_limit.h"
 
@@ -22,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -213,6 +218,59 @@ TEST(main_window, workspace_round_trip_brings_back_tools_their_views_and_the_lay
     EXPECT_TRUE(floating->isFloating());
     EXPECT_FALSE(w->log()->isHidden());
     EXPECT_TRUE(w->configuration()->isHidden());
+}
+
+struct device_state
+{
+    QString type, id;
+    double rate;
+    int channels;
+    bool running;
+    bool operator==(const device_state&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const device_state& d)
+{
+    return out << d.type.toStdString() << "[" << d.id.toStdString() << "] " << d.rate << " Hz, " << d.channels
+               << " channels, " << (d.running ? "running" : "stopped");
+}
+
+std::vector<device_state> devices_of(const main_window& w)
+{
+    std::vector<device_state> devices;
+    for (int row = 0; row < w.model()->rowCount(); ++row) {
+        auto* d = qobject_cast<varn::device*>(w.model()->node(w.model()->index(row, 0)));
+        if (d)
+            devices.push_back({d->device_type(), d->id(), d->rate(), d->count_ai(), d->is_running()});
+    }
+    return devices;
+}
+
+TEST(main_window, devices_come_back_as_they_were_at_the_close)
+{
+    for (const bool running : {true, false}) {
+        varn::test::private_settings settings;
+        const QString file = data_directory(settings) + "/workspace.varn";
+        ASSERT_TRUE(varn::test::write_file(
+            file, QStringLiteral("<varn><config name=\"config\"><devices>"
+                                 "<device node=\"varn::device\" type=\"generator\" id=\"g\" rate=\"1000\" "
+                                 "count_ai=\"3\" is_running=\"%1\"/></devices></config><tools/></varn>")
+                      .arg(running ? 1 : 0)
+                      .toUtf8()));
+        const std::vector<device_state> expected{{"generator", "g", 1000.0, 3, running}};
+        {
+            auto w = make_window();
+            ASSERT_EQ(devices_of(*w), expected);
+            if (running) {
+                auto* d = qobject_cast<varn::device*>(w->model()->node(w->model()->index(0, 0)));
+                EXPECT_TRUE(varn::test::wait_until([&] { return d->received_count() > 0; }, 30000))
+                    << "blocks flow";
+            }
+            w->close();
+        }
+        auto w = make_window();
+        EXPECT_EQ(devices_of(*w), expected);
+    }
 }
 
 TEST(main_window, unknown_tools_are_skipped_and_the_frame_is_read_whatever_its_root)

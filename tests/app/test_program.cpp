@@ -56,11 +56,13 @@ TEST(program, runs_once_and_takes_over_the_lock_of_a_killed_copy)
     EXPECT_EQ(third->exitCode(), 0);
 }
 
-TEST(program, restores_the_workspace_it_finds_and_writes_it_back_on_sigint)
+TEST(program, restores_the_device_and_tool_it_finds_and_writes_them_back_on_sigint)
 {
     installation varn({"tool_four"});
     ASSERT_TRUE(varn::test::write_file(
-        varn.workspace(), "<varn version=\"2.32.1\" build=\"198\"><config name=\"config\"/><tools>"
+        varn.workspace(), "<varn version=\"2.32.1\" build=\"198\"><config name=\"config\"><devices>"
+                          "<device node=\"varn::device\" type=\"generator\" id=\"g\" rate=\"2000\" count_ai=\"3\""
+                          " is_running=\"1\"/></devices></config><tools>"
                           "<tool name=\"{00000000-0000-0000-0000-00000000000a}\" type=\"tool_four\">"
                           "<tool_four text=\"kept view\"/></tool>"
                           "<tool name=\"{gone}\" type=\"removed_tool\"/></tools></varn>"));
@@ -69,8 +71,15 @@ TEST(program, restores_the_workspace_it_finds_and_writes_it_back_on_sigint)
     ASSERT_TRUE(varn::test::stop(*p, SIGINT));
     EXPECT_EQ(p->exitCode(), 0);
 
-    const QDomElement tools =
-        varn::test::parse_root(varn::test::read_file(varn.workspace())).firstChildElement("tools");
+    const QDomElement root = varn::test::parse_root(varn::test::read_file(varn.workspace()));
+    const QDomElement device = root.firstChildElement("config").firstChildElement("devices").firstChildElement("device");
+    EXPECT_EQ(device.attribute("type"), "generator");
+    EXPECT_EQ(device.attribute("id"), "g");
+    EXPECT_EQ(device.attribute("rate").toDouble(), 2000.0);
+    EXPECT_EQ(device.attribute("is_running"), "1");
+    EXPECT_EQ(device.elementsByTagName("child").size(), 3) << "three channels";
+    EXPECT_TRUE(device.nextSiblingElement("device").isNull());
+    const QDomElement tools = root.firstChildElement("tools");
     const QDomElement tool = tools.firstChildElement("tool");
     EXPECT_EQ(tool.attribute("name"), "{00000000-0000-0000-0000-00000000000a}");
     EXPECT_EQ(tool.attribute("type"), "tool_four");

@@ -79,11 +79,16 @@ const QRect config_area(940, 20, 320, 600);
 const QRect log_area(20, 650, 1240, 350);
 
 // A workspace that shows the main window with both docks floating beside
-// it, made by the window itself.
+// it and a running generator of three channels, made by the window itself.
 void write_workspace(const QString& path)
 {
     varn::test::private_settings settings;
     main_window w(nullptr, QDir::tempPath() + QStringLiteral("/no tools here"));
+    const QString generator = settings.folder() + QStringLiteral("/generator.varn");
+    ASSERT_TRUE(varn::test::write_file(generator, "<varn><config><devices><device node=\"varn::device\" "
+                                                  "type=\"generator\" id=\"gen\" rate=\"1000\" count_ai=\"3\" "
+                                                  "is_running=\"1\"/></devices></config></varn>"));
+    ASSERT_TRUE(w.load_workspace_file(generator));
     w.setGeometry(window_area);
     w.show();
     for (auto [dock, area] : {std::pair<QDockWidget*, QRect>{w.configuration(), config_area},
@@ -161,6 +166,15 @@ TEST(program_screenshot, main_window_with_its_docks_under_xvfb)
         EXPECT_GT(count(image, qRgb(0x60, 0x60, 0x60), title), dock.width() * 10) << "dock title bar; " << see;
         EXPECT_GT(count(image, qRgb(0xff, 0xff, 0xff), title, 40), 30) << "dock title; " << see;
     }
+
+    // The running generator in the configuration tree: its green status icon.
+    int green = 0;
+    for (int y = config_area.top(); y < config_area.top() + 120; ++y)
+        for (int x = config_area.left(); x < config_area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            green += qGreen(p) > 150 && qRed(p) < 120 && qBlue(p) < 120;
+        }
+    EXPECT_GT(green, 30) << "the running generator; " << see;
 
     // A user style sheet replaces the built-in one.
     ASSERT_TRUE(varn::test::write_file(varn.config() + "/Zandrel/VARN/styles.css",
