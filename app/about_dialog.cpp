@@ -1,5 +1,7 @@
 #include "app/about_dialog.h"
 
+#include "app/version.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDirIterator>
@@ -34,7 +36,7 @@ about_dialog::about_dialog(QWidget* parent)
     _ui->close_button->setGeometry(370, 210, 75, 24);
     connect(_ui->close_button, &QPushButton::clicked, this, &QDialog::accept);
 
-    _ui->app_label->setText(QStringLiteral("VARN") + QString::asprintf(" v%d.%d.%d build %d", 2, 32, 1, 198));
+    _ui->app_label->setText(varn::app::program_title());
     _ui->md5_label->setText(QStringLiteral("md5: ") +
                             digest(QCoreApplication::applicationDirPath()));
     // The texts are longer than the form's placeholder.

@@ -13,7 +13,7 @@ python3 python3-numpy python3-scipy
 sox libsox-fmt-all sndfile-programs
 pulseaudio pulseaudio-utils
 qt6-serialport-dev libqcustomplot-dev
-xvfb xauth x11-utils python3-pil
+xvfb xauth x11-utils python3-pil qt6-qpa-plugins qt6-l10n-tools
 clang
 "
 
