@@ -405,7 +405,6 @@ TEST_F(config_panel, random_clipboard_data_never_breaks_paste)
     const quint32 seed = 2512;
     std::printf("paste fuzz seed %u\n", seed);
     QRandomGenerator random(seed);
-    int made = 0;
     for (int i = 0; i < 150; ++i) {
         QByteArray bytes = valid;
         for (int k = 0, n = 1 + random.bounded(6); k < n; ++k) {
@@ -418,10 +417,13 @@ TEST_F(config_panel, random_clipboard_data_never_breaks_paste)
         }
         put_on_clipboard(bytes);
         context_menu(position(input), QStringLiteral("Paste"));
-        made = children(input);
     }
-    // Every paste made at most one node below the channel; nothing else grew.
-    EXPECT_LE(made, 150);
+    // Whatever came through is a channel of a known class; no device came.
+    for (int row = 0; row < children(input); ++row) {
+        const QString name = QString::fromLatin1(child(input, row)->metaObject()->className());
+        EXPECT_TRUE(name == QLatin1String("varn::math::moving::rms") || name == QLatin1String("varn::math::filter_iir"))
+            << name.toStdString();
+    }
     EXPECT_EQ(model.rowCount(), 1);
 }
 
