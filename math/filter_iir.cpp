@@ -225,6 +225,16 @@ double filter_iir::response(double f) const
     return _design ? std::abs(_design->response(f)) : 0.0;
 }
 
+std::vector<double> filter_iir::response(std::span<const double> f) const
+{
+    std::vector<double> result(f.size(), 0.0);
+    const device_lock lock(this);
+    if (_design)
+        for (std::size_t i = 0; i < f.size(); ++i)
+            result[i] = std::abs(_design->response(f[i]));
+    return result;
+}
+
 void filter_iir::set_data(std::vector<double>::iterator first, std::vector<double>::iterator last)
 {
     std::vector<double>::assign(first, last);

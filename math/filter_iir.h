@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 
 namespace iir {
 class filter;
@@ -83,6 +84,10 @@ public:
     // |H| at the normalised frequency f (Hz / rate, 0 to 0.5); 0 without a
     // design.
     double response(double f) const;
+    // |H| at each normalised frequency of `f`, all under one hold of the
+    // device lock (a response curve asks for thousands at a time); zeros
+    // without a design.
+    std::vector<double> response(std::span<const double> f) const;
 
     void save(QDomElement& element) override;
     void load(const QDomElement& element) override;

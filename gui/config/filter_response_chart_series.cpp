@@ -57,32 +57,43 @@ void filter_response_chart_series::recompute()
     const double low = low_end(rate);
 
     prepareGeometryChange();
-    std::vector<QPointF> points;
     // Widget positions here are viewport pixels: the grid starts at the
-    // axis' own left edge.
+    // axis' own left edge. The grid spans the axis' whole width, which
+    // reaches beyond the shown band; only frequencies between the end
+    // points keep the curve's points ascending.
     const QRectF area = x->boundingRect();
     const double width = area.width();
-    points.reserve(size_t(std::max(0.0, (width + 1.0) * 10.0)) + 2);
-    points.emplace_back(low, level(filter->response(low / rate)));
-
-    double lowest = 0.0;
-    double highest = -100.0;
+    std::vector<double> frequencies;
+    frequencies.reserve(size_t(std::max(0.0, (width + 1.0) * 10.0)) + 2);
+    frequencies.push_back(low);
     for (int i = 0; (width + 1.0) * 10.0 > i; ++i) {
         const double f = x->map_from_widget(area.left() + i / 10.0);
-        // The grid spans the axis' whole width, which reaches beyond the
-        // shown band; only frequencies between the end points keep the
-        // curve's points ascending.
-        if (!(f > low && f < nyquist))
-            continue;
-        const double m = filter->response(f / rate);
+        if (f > low && f < nyquist)
+            frequencies.push_back(f);
+    }
+    frequencies.push_back(nyquist);
+
+    // One batch: the filter's lock is taken once for the whole curve.
+    std::vector<double> normalised(frequencies.size());
+    std::transform(frequencies.begin(), frequencies.end(), normalised.begin(), [rate](double f) { return f / rate; });
+    normalised.back() = 0.5;
+    const std::vector<double> magnitudes = filter->response(normalised);
+
+    std::vector<QPointF> points;
+    points.reserve(frequencies.size());
+    points.emplace_back(low, level(magnitudes.front()));
+    double lowest = 0.0;
+    double highest = -100.0;
+    for (size_t i = 1; i + 1 < frequencies.size(); ++i) {
+        const double m = magnitudes[i];
         if (!std::isfinite(m))
             continue;
         const double d = level(m);
         lowest = std::min(lowest, d);
         highest = std::max(highest, d);
-        points.emplace_back(f, d);
+        points.emplace_back(frequencies[i], d);
     }
-    points.emplace_back(nyquist, level(filter->response(0.5)));
+    points.emplace_back(nyquist, level(magnitudes.back()));
     set_data(points.begin(), points.end(), true);
 
     _lowest = lowest;

@@ -48,7 +48,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtXml/QDomDocument>
 
-#include <iterator>
+#include <algorithm>
 #include <utility>
 
 namespace varn::gui::config {
@@ -357,14 +357,15 @@ void widget::remove()
     varn::data_model_node* node = _menu_node;
     if (!node)
         return;
-    for (auto* adc : std::as_const(_adcs)) {
-        if (adc->varn_device() == node) {
-            _adcs.removeOne(adc);
-            // Waits for the acquisition thread; the device leaves the model
-            // with its channels.
-            delete adc;
-            return;
-        }
+    const auto owner = std::find_if(_adcs.begin(), _adcs.end(),
+                                    [node](varn::hw::adc* adc) { return adc->varn_device() == node; });
+    if (owner != _adcs.end()) {
+        varn::hw::adc* adc = *owner;
+        _adcs.erase(owner);
+        // Waits for the acquisition thread; the device leaves the model with
+        // its channels.
+        delete adc;
+        return;
     }
     // Devices and their inputs belong to their acquisition objects; only
     // processing channels are deleted here.

@@ -1,6 +1,7 @@
 #include "config_fixtures.h"
 
 #include "gui/config/hardware_dialog.h"
+#include "gui/config/hw_widget_audio.h"
 #include "gui/config/widget.h"
 #include "gui/config/widget_analog.h"
 #include "gui/config/widget_device.h"
@@ -283,6 +284,46 @@ TEST_F(config_panel, a_plugin_device_with_a_listed_type_and_id_is_refused)
     EXPECT_EQ(user.requests().size(), 1u);
 }
 
+TEST_F(config_panel, players_and_sound_cards_with_one_id_are_all_added_and_come_back_from_the_workspace)
+{
+    using gui::config::hw_widget_audio;
+    const auto previous = hw_widget_audio::set_device_list([] {
+        return QList<gui::config::audio_device_description>{
+            {QByteArray("no-such-card"), QStringLiteral("card"), 8000, 96000, 1, 2, {QAudioFormat::Int16}}};
+    });
+    // The audio page reads the devices when the panel builds its dialog.
+    panel = std::make_unique<gui::config::widget>(&model, QStringLiteral(VARN_TEST_PLUGIN_DIR));
+    panel->resize(900, 600);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    hw_widget_audio::set_device_list(previous);
+
+    context_menu(empty_space(), QStringLiteral("Add player"));
+    context_menu(empty_space(), QStringLiteral("Add player"));
+    for (int i = 0; i < 2; ++i) {
+        auto ran = when_modal<hardware_dialog>([](hardware_dialog* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Add audio input device"));
+            d->accept();
+        });
+        context_menu(empty_space(), QStringLiteral("Add audio device"));
+        EXPECT_TRUE(*ran);
+    }
+    ASSERT_EQ(model.rowCount(), 4);
+    QStringList types;
+    for (int row = 0; row < 4; ++row)
+        types << qobject_cast<device*>(device_at(row))->device_type();
+    EXPECT_EQ(types, (QStringList{"player", "player", "audio", "audio"}));
+
+    QDomDocument document;
+    QDomElement config = document.createElement(QStringLiteral("config"));
+    document.appendChild(config);
+    panel->save(config);
+    panel->load(config);
+    ASSERT_EQ(model.rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(qobject_cast<device*>(device_at(row))->device_type(), types[row]);
+}
+
 TEST_F(config_panel, a_cancelled_dialog_adds_nothing)
 {
     auto ran = when_modal<hardware_dialog>([](hardware_dialog* d) { d->reject(); });
@@ -364,7 +405,6 @@ TEST_F(config_panel, random_clipboard_data_never_breaks_paste)
     const quint32 seed = 2512;
     std::printf("paste fuzz seed %u\n", seed);
     QRandomGenerator random(seed);
-    int made = 0;
     for (int i = 0; i < 150; ++i) {
         QByteArray bytes = valid;
         for (int k = 0, n = 1 + random.bounded(6); k < n; ++k) {
@@ -377,10 +417,13 @@ TEST_F(config_panel, random_clipboard_data_never_breaks_paste)
         }
         put_on_clipboard(bytes);
         context_menu(position(input), QStringLiteral("Paste"));
-        made = children(input);
     }
-    // Every paste made at most one node below the channel; nothing else grew.
-    EXPECT_LE(made, 150);
+    // Whatever came through is a channel of a known class; no device came.
+    for (int row = 0; row < children(input); ++row) {
+        const QString name = QString::fromLatin1(child(input, row)->metaObject()->className());
+        EXPECT_TRUE(name == QLatin1String("varn::math::moving::rms") || name == QLatin1String("varn::math::filter_iir"))
+            << name.toStdString();
+    }
     EXPECT_EQ(model.rowCount(), 1);
 }
 

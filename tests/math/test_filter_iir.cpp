@@ -7,6 +7,7 @@
 
 #include "iir/filter.h"
 #include "support/device_rig.h"
+#include "support/python_oracle.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
@@ -131,6 +132,61 @@ TEST(filter_iir, settings_rows_follow_kind_and_type)
             EXPECT_LE(row(s, "27_gain", "max"), iir::limits::max_gain);
         }
     }
+}
+
+TEST(filter_iir, a_batch_response_is_the_single_response_and_matches_scipy)
+{
+    const struct
+    {
+        double rate;
+        filter_iir::types type;
+        const char* btype;
+        int order;
+        double fc;
+    } cases[] = {
+        {48000.0, filter_iir::lowpass, "lowpass", 50, 1000.0},
+        {1000.0, filter_iir::highpass, "highpass", 8, 50.0},
+        {10.0, filter_iir::lowpass, "lowpass", 3, 0.5},
+    };
+    for (const auto& c : cases) {
+        analog_data source(c.rate);
+        filter_iir f(&source, false);
+        f.set_kind(filter_iir::butterworth);
+        f.set_type(c.type);
+        f.set_order(c.order);
+        f.set_frequency(c.fc);
+        std::vector<double> x;
+        for (int i = 0; i < 400; ++i)
+            x.push_back(1e-5 * std::pow(0.5 / 1e-5, i / 399.0));
+        const std::vector<double> batch = f.response(x);
+        ASSERT_EQ(batch.size(), x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(batch[i], f.response(x[i])) << c.btype << " at " << x[i];
+
+        const QString script = QStringLiteral(R"(
+import sys, numpy as np
+from scipy.signal import butter, sosfreqz
+x = np.array([float(v) for v in sys.stdin.read().split()])
+sos = butter(%1, %2, btype='%3', fs=%4, output='sos')
+h = sosfreqz(sos, worN=2 * np.pi * x)[1]
+print('\n'.join('%.17g' % v for v in np.abs(h)))
+)")
+                                   .arg(c.order)
+                                   .arg(c.fc, 0, 'g', 17)
+                                   .arg(QLatin1String(c.btype))
+                                   .arg(c.rate, 0, 'g', 17);
+        const std::vector<double> scipy = varn::test::parse_numbers(varn::test::python(script, varn::test::format_numbers(x)));
+        ASSERT_EQ(scipy.size(), x.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double db = 20 * std::log10(scipy[i]);
+            if (db > -250)
+                EXPECT_NEAR(20 * std::log10(batch[i]), db, 1e-6) << c.btype << " order " << c.order << " at " << x[i];
+        }
+    }
+
+    filter_iir orphan(nullptr, false);
+    EXPECT_EQ(orphan.response(std::vector<double>{0.1, 0.2}), (std::vector<double>{0.0, 0.0}));
+    EXPECT_TRUE(orphan.response(std::span<const double>()).empty());
 }
 
 TEST(filter_iir, a_type_the_kind_does_not_offer_becomes_lowpass)

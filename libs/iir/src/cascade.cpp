@@ -47,31 +47,50 @@ void cascade::process(std::size_t n, double* x)
 
 namespace {
 
-// c0 + c1 w + c2 w^2 with w = exp(-j theta), expanded around w0 = +1 or -1:
+using cplx = std::complex<double>;
+
+// What a quadratic in w = exp(-j theta) needs of theta, worked out once per
+// frequency and shared by every section: the expansion point w0 (+1 or -1,
+// the nearer to w), w - w0 from a sine or cosine of theta / 2, and w + w0.
+struct unit_point
+{
+    explicit unit_point(double theta)
+    {
+        const cplx half = std::polar(1.0, -theta / 2.0);
+        const cplx w = half * half;
+        near_one = std::cos(theta) >= 0.0;
+        if (near_one) {
+            offset = cplx(0.0, -2.0 * std::sin(theta / 2.0)) * half; // w - 1
+            w_plus_w0 = w + 1.0;
+        } else {
+            offset = 2.0 * std::cos(theta / 2.0) * half; // w + 1
+            w_plus_w0 = w - 1.0;
+        }
+    }
+
+    bool near_one;
+    cplx offset;
+    cplx w_plus_w0;
+};
+
+// c0 + c1 w + c2 w^2 expanded around w0 = +1 or -1:
 // (c0 + c1 w0 + c2) + (w - w0) (c1 + c2 (w + w0)). The constant term is
 // exact for coefficients near a double root at w0, and w - w0 comes from a
 // sine, so the small values near that root keep their relative precision.
-std::complex<double> quadratic(double c0, double c1, double c2, double theta)
+cplx quadratic(double c0, double c1, double c2, const unit_point& p)
 {
-    using cplx = std::complex<double>;
-    const cplx half = std::polar(1.0, -theta / 2.0);
-    const cplx w = half * half;
-    if (std::cos(theta) >= 0.0) {
-        const cplx d = cplx(0.0, -2.0 * std::sin(theta / 2.0)) * half; // w - 1
-        return (c0 + c1 + c2) + d * (c1 + c2 * (w + 1.0));
-    }
-    const cplx d = 2.0 * std::cos(theta / 2.0) * half; // w + 1
-    return (c0 - c1 + c2) + d * (c1 + c2 * (w - 1.0));
+    const double constant = p.near_one ? c0 + c1 + c2 : c0 - c1 + c2;
+    return constant + p.offset * (c1 + c2 * p.w_plus_w0);
 }
 
 } // namespace
 
 std::complex<double> cascade::response(double f) const
 {
-    const double theta = 2.0 * std::numbers::pi * f;
-    std::complex<double> h = 1.0;
+    const unit_point p(2.0 * std::numbers::pi * f);
+    cplx h = 1.0;
     for (const auto& s : _stages)
-        h *= quadratic(s.c.b0, s.c.b1, s.c.b2, theta) / quadratic(1.0, s.c.a1, s.c.a2, theta);
+        h *= quadratic(s.c.b0, s.c.b1, s.c.b2, p) / quadratic(1.0, s.c.a1, s.c.a2, p);
     return h;
 }
 
