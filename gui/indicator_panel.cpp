@@ -5,11 +5,11 @@
 #include "core/selection_data_model.h"
 #include "gui/indicator_panel_form.h"
 #include "gui/measuring_indicator.h"
+#include "gui/panel_state.h"
 
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QTreeView>
-#include <QtXml/QDomDocument>
 
 namespace varn::gui {
 
@@ -40,29 +40,23 @@ void indicator_panel::set_indicator(measuring_indicator* shown)
 
 void indicator_panel::save(QDomElement& element)
 {
-    auto document = element.ownerDocument();
-    auto selection = document.createElement(QStringLiteral("selection"));
-    element.appendChild(selection);
-    _selection->save(selection);
-    auto options = document.createElement(QStringLiteral("options"));
-    element.appendChild(options);
-    _indicator->save(options);
-    auto splitter = document.createElement(QStringLiteral("splitter"));
-    element.appendChild(splitter);
-    splitter.setAttribute(QStringLiteral("state"), QString::fromLatin1(_form->splitter->saveState().toBase64()));
+    save_panel_state(
+        element, *_selection, [this](QDomElement& options) { _indicator->save(options); }, *_form->splitter);
 }
 
 void indicator_panel::load(const QDomElement& element)
 {
-    _indicator->load(element.firstChildElement(QStringLiteral("options")));
-    // A time the box cannot hold (above 99, more decimals) comes back from
-    // the box as its own value and reaches the indicator that way.
-    _form->time->setValue(_indicator->time());
-    options_loaded();
-    _selection->load(element.firstChildElement(QStringLiteral("selection")));
-    // A state that does not decode is refused; the layout stays.
-    const auto state = element.firstChildElement(QStringLiteral("splitter")).attribute(QStringLiteral("state"));
-    _form->splitter->restoreState(QByteArray::fromBase64(state.toLatin1()));
+    load_panel_state(
+        element, *_selection,
+        [this](const QDomElement& options) {
+            _indicator->load(options);
+            // A time the box cannot hold (above 99, more decimals) comes
+            // back from the box as its own value and reaches the indicator
+            // that way.
+            _form->time->setValue(_indicator->time());
+            options_loaded();
+        },
+        *_form->splitter);
 }
 
 } // namespace varn::gui

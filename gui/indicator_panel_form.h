@@ -1,14 +1,10 @@
 #pragma once
 
+#include "gui/channel_frame_form.h"
+
 class QComboBox;
 class QDoubleSpinBox;
-class QFormLayout;
-class QFrame;
 class QLabel;
-class QSplitter;
-class QTreeView;
-class QVBoxLayout;
-class QWidget;
 
 namespace varn::gui {
 
@@ -17,18 +13,12 @@ namespace varn::gui {
 // unit; the panel puts its indicator into the left pane. Built into the
 // panel by `setup`; the texts are translated in the context of the panel's
 // class, whose name is also the panel's object name.
-struct indicator_panel_form
+struct indicator_panel_form : channel_frame_form
 {
     // `name` is the panel's object name; `with_unit` adds the unit row.
     void setup(QWidget* panel, const char* name, bool with_unit);
     void retranslate(QWidget* panel);
 
-    QVBoxLayout* verticalLayout_2 = nullptr;
-    QSplitter* splitter = nullptr;
-    QFrame* frame = nullptr;
-    QVBoxLayout* verticalLayout = nullptr;
-    QTreeView* signals_ = nullptr;
-    QFormLayout* formLayout = nullptr;
     QLabel* timeLabel = nullptr;
     QDoubleSpinBox* time = nullptr;
     // Only in the AC panel; null elsewhere.

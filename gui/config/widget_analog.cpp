@@ -4,6 +4,8 @@
 #include "gui/config/filter_response_chart.h"
 #include "gui/config/view/settings.h"
 #include "gui/config/widget_analog_form.h"
+#include "gui/chart/marker/dialog.h"
+#include "gui/chart/widget.h"
 
 #include "core/data_model_node.h"
 #include "hw/analog_input.h"
@@ -25,7 +27,7 @@ widget_analog::widget_analog(QWidget* parent)
     _form->setup(this);
     _form->stackedWidget->hide();
     _form->splitter->insertWidget(0, _settings);
-    _form->stackedWidget->addWidget(_response);
+    _form->stackedWidget->addWidget(new gui::chart::widget(_response, nullptr, false, gui::chart::model::series_filter::all));
     _form->stackedWidget->addWidget(_corr);
 }
 

@@ -1,8 +1,14 @@
 #include "gui/osc/chart.h"
 
 #include "gui/chart/axis_x.h"
+#include "gui/chart/marker/model/band.h"
+#include "gui/chart/marker/model/values.h"
+#include "gui/chart/marker/series.h"
 #include "gui/chart/model/series.h"
 #include "gui/osc/axis_y.h"
+#include "gui/osc/marker/model/periodic.h"
+#include "gui/osc/marker/periodic.h"
+#include "gui/osc/marker/range.h"
 #include "gui/osc/series.h"
 
 #include "core/analog_data.h"
@@ -12,6 +18,8 @@
 #include "chart/axis_horz.h"
 
 #include <QtCore/QLocale>
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
 
 #include <cmath>
 #include <map>
@@ -40,7 +48,16 @@ chart::chart(QWidget* parent)
 
 chart::chart(QWidget* parent, gui::chart::axis_y* y_axis)
     : gui::chart::chart(parent, new gui::chart::axis_x(), y_axis)
+    , _range_marker_action(new QAction(tr("Add range marker"), this))
+    , _periodic_marker_action(new QAction(tr("Add periodic marker"), this))
+    , _range_markers(new gui::chart::marker::model::band(this))
+    , _periodic_markers(new marker::model::periodic(this))
 {
+    _markers_menu->insertAction(_remove_marker_action, _range_marker_action);
+    _markers_menu->insertAction(_remove_marker_action, _periodic_marker_action);
+    connect(_range_marker_action, &QAction::triggered, this, &chart::add_range_marker);
+    connect(_periodic_marker_action, &QAction::triggered, this, &chart::add_periodic_marker);
+
     // Every change of the curve list or its order may move the triggering
     // curve to another index.
     gui::chart::model::series* model = series_model();
@@ -66,6 +83,49 @@ gui::chart::axis_y* chart::create_custom_axis_y() const
 gui::chart::series* chart::create_series(varn::analog_data* ad)
 {
     return new osc::series(time(), is_updating(), ad, axis_x(), current_axis_y());
+}
+
+// Markers
+
+gui::chart::marker::single* chart::create_marker(const QDomElement& element)
+{
+    if (gui::chart::marker::single* m = gui::chart::chart::create_marker(element))
+        return m;
+    const QString type = element.attribute(QStringLiteral("type"));
+    if (type == QLatin1String(marker::range::staticMetaObject.className())) {
+        auto* m = new marker::range(marker_series(), get_marker_axis(element), is_dark_theme());
+        _range_markers->add_marker(m);
+        return m;
+    }
+    if (type == QLatin1String(marker::periodic::staticMetaObject.className())) {
+        auto* m = new marker::periodic(marker_series(), get_marker_axis(element), is_dark_theme());
+        _periodic_markers->add_marker(m);
+        return m;
+    }
+    return nullptr;
+}
+
+void chart::place_new_marker(gui::chart::marker::single* m)
+{
+    add_marker(m);
+    set_tool_mode(tool_placing);
+    draw_instrument(_menu_pos);
+}
+
+void chart::add_range_marker()
+{
+    gui::chart::axis_y* axis = get_popup_axis();
+    auto* m = new marker::range(marker_series(), axis ? axis : own_axis_y(), is_dark_theme());
+    place_new_marker(m);
+    _range_markers->add_marker(m);
+}
+
+void chart::add_periodic_marker()
+{
+    gui::chart::axis_y* axis = get_popup_axis();
+    auto* m = new marker::periodic(marker_series(), axis ? axis : own_axis_y(), is_dark_theme());
+    place_new_marker(m);
+    _periodic_markers->add_marker(m);
 }
 
 gui::chart::series* chart::series_at(const QString& path) const

@@ -4,6 +4,16 @@
 
 #include <atomic>
 
+class QAction;
+
+namespace varn::gui::chart::marker::model {
+class band;
+}
+
+namespace varn::gui::osc::marker::model {
+class periodic;
+}
+
 namespace varn::gui::osc {
 
 // The triggered oscilloscope: every curve shows the newest sweep of its
@@ -29,6 +39,11 @@ public:
     void load(const QDomElement& root) override;
     gui::chart::axis_y* create_custom_axis_y() const override;
     gui::chart::series* create_series(varn::analog_data* ad) override;
+    // Single markers, then range and periodic markers by their "type".
+    gui::chart::marker::single* create_marker(const QDomElement& element) override;
+
+    marker::model::periodic* periodic_markers() const { return _periodic_markers; }
+    gui::chart::marker::model::band* range_markers() const { return _range_markers; }
 
     double time() const { return _time.load(); }
     bool is_triggering() const { return _triggering.load(); }
@@ -62,6 +77,10 @@ public Q_SLOTS:
     void set_triggering_is_front(bool front);
     void set_triggering_prehistory(double percent);
     void set_triggering_channel(int index);
+    // The "Markers" menu entries: a new marker on the axis under the menu,
+    // placed from the menu's point on with the mouse.
+    void add_range_marker();
+    void add_periodic_marker();
 
 protected Q_SLOTS:
     void device_recieved_data(varn::device* sender) override;
@@ -77,6 +96,9 @@ private:
     // The curve at the triggering channel's index, kept for the delivering
     // thread, which must not walk the chart's curve list.
     void find_triggering_curve();
+    // Adds a new marker to the chart and starts placing it at the menu's
+    // point.
+    void place_new_marker(gui::chart::marker::single* m);
 
     std::atomic<double> _time{0.01};
     std::atomic<bool> _triggering{false};
@@ -87,6 +109,11 @@ private:
     std::atomic<int> _triggering_channel{-1};
     // Only compared with the delivering device's curves, never followed.
     std::atomic<gui::chart::series*> _triggering_curve{nullptr};
+
+    QAction* _range_marker_action;
+    QAction* _periodic_marker_action;
+    gui::chart::marker::model::band* _range_markers;
+    marker::model::periodic* _periodic_markers;
 };
 
 } // namespace varn::gui::osc

@@ -89,6 +89,10 @@ struct handle_state
     std::uint64_t origin = 0;
     std::uint64_t produced = 0;
     std::uint64_t taken = 0;
+    // A poll reported the next half ready: the next transfer takes it. A
+    // half that fills between a poll and its transfer waits for the next
+    // poll, as on the card, so modules read in turn never slip apart.
+    bool reported = false;
     int budget = -1;
     // The last half reported filled, kept when the acquisition stops.
     int last_half = -1;
@@ -307,7 +311,8 @@ public:
         if (!destination)
             return sim_dask_invalid_argument;
         advance(*h);
-        if (half_filled(*h)) {
+        if (h->reported && half_filled(*h)) {
+            h->reported = false;
             h->last_half = int(h->taken % 2);
             ++h->taken;
             std::memcpy(destination, h->buffer + std::size_t(h->last_half) * half_bytes(*h), half_bytes(*h));
@@ -627,6 +632,7 @@ std::int16_t UD_AI_ContReadMultiChannels(std::uint16_t handle, std::uint16_t inp
         std::copy(inputs, inputs + input_count_, h->inputs.begin());
         h->rate = rate;
         h->produced = h->taken = h->origin = 0;
+        h->reported = false;
         h->last_half = -1;
         h->held.clear();
         h->budget = d.instant_halves;
@@ -655,7 +661,8 @@ std::int16_t UD_AI_AsyncDblBufferHalfReady(std::uint16_t handle, std::uint8_t* h
             if (h->budget > 0)
                 --h->budget;
         }
-        *half_ready = d.half_filled(*h) ? 1 : 0;
+        h->reported = d.half_filled(*h);
+        *half_ready = h->reported ? 1 : 0;
         *stopped = h->acquiring ? 0 : 1;
         return 0;
     });

@@ -2,12 +2,14 @@
 
 #include "gui/config/hardware_dialog.h"
 #include "gui/config/hw_widget_audio.h"
+#include "gui/config/widget.h"
 #include "gui/config/widget_analog.h"
 #include "gui/chart/series.h"
 #include "gui/config/filter_response_chart.h"
 #include "gui/config/widget_device.h"
 
 #include "core/analog_data.h"
+#include "core/data_model.h"
 #include "math/filter_iir.h"
 
 #include "chart/axis_horz.h"
@@ -26,6 +28,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTreeView>
+#include <QtXml/QDomDocument>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +197,45 @@ TEST(config_screenshot, channel_panel_with_a_filter_response)
     const auto [upper, lower] = curve_pixels(image, &panel, chart, chart->series_at(0)->color());
     EXPECT_GT(upper, 150) << file.toStdString();
     EXPECT_GT(lower, 40) << file.toStdString();
+}
+
+
+TEST(config_screenshot, tree_panel_with_a_filter_selected)
+{
+    data_model model;
+    gui::config::widget panel(&model, QStringLiteral(VARN_TEST_PLUGIN_DIR));
+    panel.resize(1000, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QByteArray(R"(<config><devices>
+        <device node="varn::device" type="generator" id="rig" rate="1000" count_ai="2" is_running="0">
+          <child node="varn::hw::generator_analog_input" name="shaft">
+            <child node="varn::math::filter_iir" name="lowpass" kind="1" type="0" order="4" fc="100"/>
+          </child>
+        </device></devices></config>)")));
+    panel.load(document.documentElement());
+    auto* view = panel.findChild<QTreeView*>(QStringLiteral("view"));
+    view->expandAll();
+    const QModelIndex device = model.index(0, 0);
+    const QModelIndex filter = model.index(0, 0, model.index(0, 0, device));
+    ASSERT_TRUE(filter.isValid());
+    view->setCurrentIndex(filter);
+    auto* analog = panel.findChild<gui::config::widget_analog*>();
+    ASSERT_NE(analog, nullptr);
+    ASSERT_TRUE(analog->isVisible());
+    QTest::qWait(200);
+    const QImage image = picture(panel);
+    const QString file = save(image, "tree_panel_filter");
+    gui::config::filter_response_chart* chart = analog->response_chart();
+    ASSERT_TRUE(chart->isVisible());
+    ASSERT_EQ(chart->series_count(), 1);
+    const auto [upper, lower] = curve_pixels(image, &panel, chart, chart->series_at(0)->color());
+    EXPECT_GT(upper, 100) << file.toStdString();
+    EXPECT_GT(lower, 20) << file.toStdString();
+    // The tree shows the device, its input and the filter.
+    EXPECT_GT(ink_of(image, &panel, view->viewport()).dark, 50) << file.toStdString();
+    panel.clear();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "gui/config/corr/widget.h"
 
 #include "gui/config/corr/chart.h"
+#include "gui/chart/marker/dialog.h"
+#include "gui/chart/widget.h"
 #include "gui/modal.h"
 
 #include "math/moving/corr.h"
@@ -22,7 +24,7 @@ widget::widget(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_chart);
+    layout->addWidget(new gui::chart::widget(_chart, this, false, gui::chart::model::series_filter::all));
 
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(tr("Method"), this);

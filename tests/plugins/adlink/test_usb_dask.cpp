@@ -1,5 +1,6 @@
 #include "adlink_fixture.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -119,4 +120,33 @@ TEST_F(usb_dask_stand_in, conversion_reaches_beyond_ten_volts_and_saturates)
         EXPECT_NEAR(sim_dask_scaled(dask_card_2405, row.volts), row.scaled32, 1e-8);
         EXPECT_NEAR(sim_dask_scaled(dask_card_16bit, row.volts), row.scaled16, 2e-4);
     }
+}
+
+// The poll loop transfers after every poll. A half that fills between a poll
+// that said "not ready" and the transfer after it must wait for the next
+// poll: taken by the transfer, it would be lost, and modules read in turn
+// would slip a half apart.
+TEST_F(usb_dask_stand_in, a_transfer_takes_only_a_half_a_poll_reported_ready)
+{
+    sim_dask_real_time();
+    constexpr std::size_t frames = 10000; // one second per half at 10 kHz
+    auto m = reading(0, false, false, frames);
+    std::vector<std::uint32_t> half(4 * frames);
+    const auto first_volts = [&] {
+        double v = 0.0;
+        EXPECT_EQ(UD_AI_VoltScale32(m.handle, 1, 0, half[0], &v), 0);
+        return v;
+    };
+    // Transfers without a poll while the first half fills and a little past
+    // it, well short of the second.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < until)
+        ASSERT_EQ(UD_AI_AsyncDblBufferTransfer32(m.handle, half.data()), 0);
+    EXPECT_EQ(poll(m.handle), std::make_pair(1, 0));
+    ASSERT_EQ(UD_AI_AsyncDblBufferTransfer32(m.handle, half.data()), 0);
+    // Frame 0 of module 0, input 0 is the ramp's first step, −9 V.
+    EXPECT_EQ(first_volts(), sim_dask_scaled(dask_card_2405, -9.0));
+    std::uint32_t count = 0;
+    EXPECT_EQ(UD_AI_AsyncClear(m.handle, &count), 0);
+    EXPECT_EQ(UD_Release_Card(m.handle), 0);
 }
