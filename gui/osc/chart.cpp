@@ -42,17 +42,18 @@ bool is_one(const QDomElement& element, const QString& name, const QString& fall
 } // namespace
 
 chart::chart(QWidget* parent)
-    : chart(parent, new osc::axis_y(0.0, 1.0))
+    : chart(parent, new osc::axis_y(0.0, 1.0), new marker::model::periodic(nullptr))
 {
 }
 
-chart::chart(QWidget* parent, gui::chart::axis_y* y_axis)
+chart::chart(QWidget* parent, gui::chart::axis_y* y_axis, marker::model::periodic* periodic_markers)
     : gui::chart::chart(parent, new gui::chart::axis_x(), y_axis)
     , _range_marker_action(new QAction(tr("Add range marker"), this))
     , _periodic_marker_action(new QAction(tr("Add periodic marker"), this))
     , _range_markers(new gui::chart::marker::model::band(this))
-    , _periodic_markers(new marker::model::periodic(this))
+    , _periodic_markers(periodic_markers)
 {
+    _periodic_markers->setParent(this);
     _markers_menu->insertAction(_remove_marker_action, _range_marker_action);
     _markers_menu->insertAction(_remove_marker_action, _periodic_marker_action);
     connect(_range_marker_action, &QAction::triggered, this, &chart::add_range_marker);
@@ -87,45 +88,56 @@ gui::chart::series* chart::create_series(varn::analog_data* ad)
 
 // Markers
 
+const char* chart::marker_type(marker_kind kind) const
+{
+    return marker_type_of<marker::range, marker::periodic>(kind);
+}
+
+gui::chart::marker::single* chart::new_marker(marker_kind kind, gui::chart::axis_y* axis)
+{
+    return new_marker_of<marker::range, marker::periodic>(kind, axis);
+}
+
+void chart::enter_marker(marker_kind kind, gui::chart::marker::single* m)
+{
+    if (kind == marker_kind::range)
+        _range_markers->add_marker(m);
+    else
+        _periodic_markers->add_marker(m);
+}
+
 gui::chart::marker::single* chart::create_marker(const QDomElement& element)
 {
     if (gui::chart::marker::single* m = gui::chart::chart::create_marker(element))
         return m;
     const QString type = element.attribute(QStringLiteral("type"));
-    if (type == QLatin1String(marker::range::staticMetaObject.className())) {
-        auto* m = new marker::range(marker_series(), get_marker_axis(element), is_dark_theme());
-        _range_markers->add_marker(m);
-        return m;
-    }
-    if (type == QLatin1String(marker::periodic::staticMetaObject.className())) {
-        auto* m = new marker::periodic(marker_series(), get_marker_axis(element), is_dark_theme());
-        _periodic_markers->add_marker(m);
-        return m;
-    }
+    for (marker_kind kind : {marker_kind::range, marker_kind::periodic})
+        if (type == QLatin1String(marker_type(kind))) {
+            gui::chart::marker::single* m = new_marker(kind, get_marker_axis(element));
+            enter_marker(kind, m);
+            return m;
+        }
     return nullptr;
 }
 
-void chart::place_new_marker(gui::chart::marker::single* m)
+void chart::place_new_marker(marker_kind kind)
 {
+    gui::chart::axis_y* axis = get_popup_axis();
+    gui::chart::marker::single* m = new_marker(kind, axis ? axis : own_axis_y());
     add_marker(m);
     set_tool_mode(tool_placing);
     draw_instrument(_menu_pos);
+    enter_marker(kind, m);
 }
 
 void chart::add_range_marker()
 {
-    gui::chart::axis_y* axis = get_popup_axis();
-    auto* m = new marker::range(marker_series(), axis ? axis : own_axis_y(), is_dark_theme());
-    place_new_marker(m);
-    _range_markers->add_marker(m);
+    place_new_marker(marker_kind::range);
 }
 
 void chart::add_periodic_marker()
 {
-    gui::chart::axis_y* axis = get_popup_axis();
-    auto* m = new marker::periodic(marker_series(), axis ? axis : own_axis_y(), is_dark_theme());
-    place_new_marker(m);
-    _periodic_markers->add_marker(m);
+    place_new_marker(marker_kind::periodic);
 }
 
 gui::chart::series* chart::series_at(const QString& path) const

@@ -86,8 +86,34 @@ protected Q_SLOTS:
     void device_recieved_data(varn::device* sender) override;
 
 protected:
-    // For charts built on this one: their own first y axis.
-    chart(QWidget* parent, gui::chart::axis_y* y_axis);
+    // For charts built on this one: their own first y axis and periodic-marker
+    // table (taken over).
+    chart(QWidget* parent, gui::chart::axis_y* y_axis, marker::model::periodic* periodic_markers);
+
+    // The range and periodic marker classes of this chart, which its menu
+    // entries make and its workspace names in "type"; a chart built on this
+    // one has its own.
+    enum class marker_kind
+    {
+        range,
+        periodic,
+    };
+    virtual const char* marker_type(marker_kind kind) const;
+    virtual gui::chart::marker::single* new_marker(marker_kind kind, gui::chart::axis_y* axis);
+    // Both for a chart's pair of marker classes.
+    template <class Range, class Periodic>
+    static const char* marker_type_of(marker_kind kind)
+    {
+        return kind == marker_kind::range ? Range::staticMetaObject.className()
+                                          : Periodic::staticMetaObject.className();
+    }
+    template <class Range, class Periodic>
+    gui::chart::marker::single* new_marker_of(marker_kind kind, gui::chart::axis_y* axis)
+    {
+        if (kind == marker_kind::range)
+            return new Range(marker_series(), axis, is_dark_theme());
+        return new Periodic(marker_series(), axis, is_dark_theme());
+    }
     // The curve at the triggering channel's index, or null; for the
     // delivering thread, only compared with the delivering device's curves.
     gui::chart::series* triggering_curve() const { return _triggering_curve.load(); }
@@ -96,9 +122,11 @@ private:
     // The curve at the triggering channel's index, kept for the delivering
     // thread, which must not walk the chart's curve list.
     void find_triggering_curve();
-    // Adds a new marker to the chart and starts placing it at the menu's
-    // point.
-    void place_new_marker(gui::chart::marker::single* m);
+    // A new marker of the kind on the axis under the menu, added to the
+    // chart and its table, placed from the menu's point on.
+    void place_new_marker(marker_kind kind);
+    // The kind's table takes the marker.
+    void enter_marker(marker_kind kind, gui::chart::marker::single* m);
 
     std::atomic<double> _time{0.01};
     std::atomic<bool> _triggering{false};

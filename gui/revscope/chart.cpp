@@ -1,6 +1,10 @@
 #include "gui/revscope/chart.h"
 
+#include "gui/chart/marker/series.h"
 #include "gui/revscope/axis_y.h"
+#include "gui/revscope/marker/model/periodic.h"
+#include "gui/revscope/marker/periodic.h"
+#include "gui/revscope/marker/range.h"
 #include "gui/revscope/series.h"
 
 #include "core/analog_data.h"
@@ -35,7 +39,7 @@ double as_double(const QDomElement& element, const QString& name, const QString&
 } // namespace
 
 chart::chart(QWidget* parent)
-    : osc::chart(parent, new revscope::axis_y(0.0, 1.0))
+    : osc::chart(parent, new revscope::axis_y(0.0, 1.0), new marker::model::periodic(nullptr))
 {
     qRegisterMetaType<sample_block>("varn::gui::revscope::sample_block");
 }
@@ -53,6 +57,23 @@ gui::chart::axis_y* chart::create_custom_axis_y() const
 gui::chart::series* chart::create_series(varn::analog_data* ad)
 {
     return new revscope::series(time(), is_updating(), ad, axis_x(), current_axis_y());
+}
+
+// Markers
+
+marker::model::periodic* chart::periodic_markers() const
+{
+    return static_cast<marker::model::periodic*>(osc::chart::periodic_markers());
+}
+
+const char* chart::marker_type(marker_kind kind) const
+{
+    return marker_type_of<marker::range, marker::periodic>(kind);
+}
+
+gui::chart::marker::single* chart::new_marker(marker_kind kind, gui::chart::axis_y* axis)
+{
+    return new_marker_of<marker::range, marker::periodic>(kind, axis);
 }
 
 // Settings

@@ -12,6 +12,10 @@
 
 class QGraphicsLineItem;
 
+namespace varn::gui::revscope::marker::model {
+class periodic;
+}
+
 namespace chart {
 class axis;
 }
@@ -42,6 +46,9 @@ public:
     void load(const QDomElement& root) override;
     gui::chart::axis_y* create_custom_axis_y() const override;
     gui::chart::series* create_series(varn::analog_data* ad) override;
+
+    // The periodic-marker table (of this chart's own class).
+    marker::model::periodic* periodic_markers() const;
 
     double triggering_threshold_maximum() const { return _triggering_threshold_maximum.load(); }
     bool angular_pulse_detection() const { return _angular_pulse_detection.load(); }
@@ -88,6 +95,9 @@ public Q_SLOTS:
     void device_recieved_data(varn::device* sender) override;
 
 protected:
+    const char* marker_type(marker_kind kind) const override;
+    gui::chart::marker::single* new_marker(marker_kind kind, gui::chart::axis_y* axis) override;
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

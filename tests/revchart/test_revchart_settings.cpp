@@ -94,6 +94,7 @@ TEST(revchart_settings_table, rows_and_pick_buttons_follow_the_switches)
 
     // The first click counts also when the user comes from the sweep field
     // (its focus-out must not rebuild the table under the click).
+    s.c.set_triggering_channel(1);
     s.line(QStringLiteral("sweep"))->setFocus();
     s.check(QStringLiteral("triggering"));
     ASSERT_TRUE(s.c.is_triggering());
@@ -105,6 +106,7 @@ TEST(revchart_settings_table, rows_and_pick_buttons_follow_the_switches)
     ASSERT_NE(tacho, nullptr);
     EXPECT_EQ(tacho->count(), 3);
     EXPECT_EQ(tacho->itemText(2), QStringLiteral("probe y"));
+    EXPECT_EQ(tacho->currentIndex(), 1);
 
     s.check(QStringLiteral("angular_pulse_detection"));
     ASSERT_TRUE(s.c.angular_pulse_detection());
