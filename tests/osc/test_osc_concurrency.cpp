@@ -30,10 +30,11 @@ void start(hw::generator& gen, int channels, double rate)
     }
 }
 
-// The GUI changes the sweep again and again while a device delivers on its
-// own thread into a triggered chart: every ring is re-sized between two
-// blocks, never during one, and the curves go on showing sweeps.
-TEST(osc_concurrency, sweep_changes_while_a_threaded_device_delivers)
+// The GUI changes the sweep and the prehistory (out of range too) again and
+// again while a device delivers on its own thread into a triggered chart:
+// every ring is re-sized between two blocks, never during one, every end
+// index stays in its ring, and the curves go on showing sweeps.
+TEST(osc_concurrency, sweep_and_prehistory_changes_while_a_threaded_device_delivers)
 {
     hw::generator gen;
     start(gen, 2, 20000.0);
@@ -49,8 +50,10 @@ TEST(osc_concurrency, sweep_changes_while_a_threaded_device_delivers)
 
     // Down to no slot at all (1e-5 s at 20 kHz) and back.
     const double sweeps[] = {0.02, 0.001, 1e-5, 0.05, 0.0005, 0.01, 0.2};
+    const double prehistories[] = {0, 150, 50, -20, 100, 99.9, 25};
     for (int i = 0; i < 200; ++i) {
         chart.set_time(sweeps[size_t(i) % std::size(sweeps)]);
+        chart.set_triggering_prehistory(prehistories[size_t(i) / 2 % std::size(prehistories)]);
         if (i % 4 != 0)
             continue;
         // Now and then a block between two changes, but mostly changes
@@ -59,6 +62,7 @@ TEST(osc_concurrency, sweep_changes_while_a_threaded_device_delivers)
         ASSERT_TRUE(wait_until([&] { return chart.received_blocks() > seen; }, 20000)) << "deliveries stalled";
     }
     chart.set_time(0.02);
+    chart.set_triggering_prehistory(25);
     const int before = completed.load();
     ASSERT_TRUE(wait_until([&] { return completed.load() > before + 2; }, 20000));
 
