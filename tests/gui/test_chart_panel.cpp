@@ -61,6 +61,7 @@ struct panel_fixture
             chart->add_ad(channels.back().get());
         }
         QTest::qWait(20);
+        varn::test::settle_events();
     }
 
     varn::gui::chart::marker::view::values* table() const { return panel.marker_values_view(); }

@@ -72,7 +72,11 @@ struct values_table : ::testing::Test
 
     // The height pass that follows every change of rows and columns, and
     // the deletions asked for.
-    void settle() { QTest::qWait(20); }
+    void settle()
+    {
+        QTest::qWait(20);
+        varn::test::settle_events();
+    }
 
     bool last_visible() const { return !visible->isEmpty() && visible->back().at(0).toBool(); }
 };

@@ -41,4 +41,16 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 5000)
     return true;
 }
 
+// Delivers what the event loop has pending, including deletions and what
+// those deliveries post in turn (a zero timer whose timeout is queued takes
+// two rounds). Round by round rather than for a span of time, so a loaded
+// machine cannot leave half of a chain undelivered.
+inline void settle_events(int rounds = 10)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 } // namespace varn::test
