@@ -1,4 +1,5 @@
 #include "config_fixtures.h"
+#include "support/time_limit.h"
 
 #include "gui/config/hardware_dialog.h"
 #include "gui/config/hw_widget_audio.h"
@@ -92,6 +93,7 @@ TEST(config_screenshot, device_panel_with_the_sensor_form)
     panel.set_node(&sensor.node);
     Q_EMIT sensor.node.send_create_gui_dynamic_config({"Battery, V", "Charge status"}, {"3.71", "On"});
     QTest::qWait(200);
+    varn::test::settle_events();
 
     auto* name = panel.findChild<QLineEdit*>(QStringLiteral("Wi-Fi Server|Name"));
     auto* apply = panel.findChild<QPushButton*>(QStringLiteral("pb_apply_settings"));
@@ -118,6 +120,7 @@ TEST(config_screenshot, device_panel_with_the_sensor_form)
     ASSERT_NE(fifth, nullptr);
     scroll->ensureWidgetVisible(fifth, 50, 150);
     QTest::qWait(200);
+    varn::test::settle_events();
     const QImage lower = picture(panel);
     const QString lower_file = save(lower, "device_panel_form");
     EXPECT_GT(fifth->mapTo(&panel, QPoint()).x(), first->mapTo(&panel, QPoint()).x() + first->width())
@@ -141,6 +144,7 @@ TEST(config_screenshot, hardware_dialog_pages)
     for (int page = 0; page < 3; ++page) {
         stack->setCurrentIndex(page);
         QTest::qWait(100);
+        varn::test::settle_events();
         const QImage image = picture(dialog);
         const QString file = save(image, names[page]);
         auto* first = page == 1 ? static_cast<QWidget*>(stack->currentWidget()->findChild<QLineEdit*>(QStringLiteral("id")))
@@ -187,6 +191,7 @@ TEST(config_screenshot, channel_panel_with_a_filter_response)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     panel.set_node(filter);
     QTest::qWait(200);
+    varn::test::settle_events();
     const QImage image = picture(panel);
     const QString file = save(image, "channel_panel_filter_response");
     gui::config::filter_response_chart* chart = panel.response_chart();
@@ -225,6 +230,7 @@ TEST(config_screenshot, tree_panel_with_a_filter_selected)
     ASSERT_NE(analog, nullptr);
     ASSERT_TRUE(analog->isVisible());
     QTest::qWait(200);
+    varn::test::settle_events();
     const QImage image = picture(panel);
     const QString file = save(image, "tree_panel_filter");
     gui::config::filter_response_chart* chart = analog->response_chart();
