@@ -88,8 +88,9 @@ TEST(revchart_robustness, settings_change_while_a_threaded_device_delivers)
         c.set_triggering_prehistory(double(i % 100));
         c.set_triggering_channel(i % 3 == 2 ? 5 : i % 2);
         c.set_angular_pulses_per_revolution(i);
-        if (i % 20 == 0)
+        if (i % 20 == 0) {
             ASSERT_TRUE(feeder.wait_for(1));
+        }
     }
     c.set_triggering_channel(0);
     const int before = blocks.load();
