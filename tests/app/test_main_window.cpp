@@ -59,13 +59,6 @@ QStringList log_of(const varn::test::private_settings& s)
     return varn::test::log_lines(data_directory(s) + QStringLiteral("/logs"));
 }
 
-// Lets the event loop delete what was scheduled for deletion.
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 TEST(main_window, lists_tools_by_priority_with_ties_in_folder_order_and_skips_other_files)
 {
     varn::test::private_settings settings;
@@ -128,7 +121,7 @@ TEST(main_window, each_choice_of_a_tool_opens_a_dock_with_a_name_of_its_own)
     // A closed tool dock goes, and the window forgets it.
     QPointer<tool_dock> first = *w->tool_docks().begin();
     first->close();
-    settle();
+    varn::test::settle_events();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(w->tool_docks().size(), 1u);
 }
@@ -300,7 +293,7 @@ TEST(main_window, new_workspace_removes_tools_and_hides_the_fixed_docks)
     w->log()->show();
     const QSize size = w->size();
     w->new_workspace();
-    settle();
+    varn::test::settle_events();
     EXPECT_TRUE(dock.isNull());
     EXPECT_TRUE(w->tool_docks().empty());
     EXPECT_TRUE(w->configuration()->isHidden());
@@ -326,7 +319,7 @@ TEST(main_window, open_reads_first_and_keeps_the_workspace_when_the_file_is_unus
         EXPECT_EQ(user.requests()[1].icon, QMessageBox::Critical);
         EXPECT_TRUE(user.requests()[1].text.contains(bad));
     }
-    settle();
+    varn::test::settle_events();
     EXPECT_FALSE(dock.isNull()) << "the workspace is kept";
     EXPECT_EQ(w->tool_docks().size(), 1u);
     EXPECT_FALSE(QSettings("Zandrel", "varn").contains("workspace_path"));
@@ -348,7 +341,7 @@ TEST(main_window, open_reads_first_and_keeps_the_workspace_when_the_file_is_unus
     EXPECT_NE(reopened, dock.data());
     EXPECT_EQ(reopened->objectName(), name);
     EXPECT_FALSE(reopened->isFloating());
-    settle();
+    varn::test::settle_events();
     EXPECT_TRUE(dock.isNull());
     EXPECT_EQ(QSettings("Zandrel", "varn").value("workspace_path").toString(), good);
 }

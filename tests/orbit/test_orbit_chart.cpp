@@ -2,6 +2,7 @@
 // autoscale on a left double click, markers that stand where they are put,
 // and the nearest-y lookup.
 #include "orbit_fixtures.h"
+#include "support/time_limit.h"
 
 #include "gui/chart/marker/model/single.h"
 #include "gui/chart/marker/model/values.h"
@@ -26,12 +27,6 @@ using varn::test::shown_orbit;
 
 constexpr QRgb blue = 0x0000ff;
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
 // Two channels of one 1 kHz device tracing a 10 Hz circle of radius 1, in
 // blue, on a shown orbit chart: one revolution is 100 pairs.
 struct circle_orbit
@@ -47,7 +42,7 @@ struct circle_orbit
     void feed(size_t frames = 300)
     {
         rig.feed(frames, circle(10, 1000), 100);
-        settle();
+        varn::test::settle_events();
     }
     // Pixel position relative to the orbit's centre, in radii, y upward.
     QPointF relative(QPoint p) const
@@ -109,7 +104,7 @@ TEST(orbit_paint, start_and_stop_pick_the_drawn_stretch)
         c.o.curve->set_stop(k.stop);
         c.o.curve->set_start(k.start);
         c.rig.feed(k.frames, circle(10, 1000), std::min<size_t>(k.frames, 100));
-        settle();
+        varn::test::settle_events();
         int upper = 0, lower = 0;
         for (QPoint p : pixels_of(c.o.picture(), blue)) {
             const double y = c.relative(p).y();
@@ -167,7 +162,7 @@ TEST(orbit_chart, left_double_click_autoscales_the_curve)
         SCOPED_TRACE(k.what);
         circle_orbit c;
         c.rig.feed(100, circle(10, 1000, 2.0), 100);
-        settle();
+        varn::test::settle_events();
         if (!k.with_curve)
             c.o.chart->remove(c.o.curve.get());
         QTest::mouseDClick(c.o.chart->viewport(), k.button, {}, c.o.chart->rect().center());
@@ -208,7 +203,7 @@ TEST(orbit_chart, nearest_y_reads_the_point_list)
     o.curve->set_y(rig.input(1));
     auto feed = [&](std::vector<double> xs, std::vector<double> ys) {
         rig.feed(std::vector<std::vector<double>>{xs, ys});
-        settle();
+        varn::test::settle_events();
     };
     auto lookup = [&](double x) {
         QVariantList data;

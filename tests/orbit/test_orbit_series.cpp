@@ -1,6 +1,7 @@
 // The orbit curve: pairing the two channels' blocks into a bounded window,
 // the window in seconds and in turns, autoscale and the workspace values.
 #include "orbit_fixtures.h"
+#include "support/time_limit.h"
 
 #include "chart/axis_horz.h"
 #include "chart/axis_vert.h"
@@ -39,12 +40,6 @@ struct bare_curve
     series s{nullptr, &ax, &ay};
 };
 
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
 // Six blocks of 100 at 1 kHz into a window of 0.5 s: the newest 500 pairs,
 // each made of the same frame of both channels. Also while the GUI thread
 // is held up and all six blocks wait for it at once: a block that were read
@@ -71,7 +66,7 @@ TEST(orbit_series, keeps_the_newest_window_of_simultaneous_pairs)
         c.s.set_y(rig.input(1));
         ASSERT_EQ(c.s.capacity(), 500);
         deliver(rig);
-        settle();
+        varn::test::settle_events();
         const auto p = points(c.s);
         ASSERT_EQ(p.size(), 500u);
         for (size_t k = 0; k < p.size(); ++k) {
@@ -93,20 +88,20 @@ TEST(orbit_series, counts_apart_at_the_y_notice_clear_the_window)
     auto value = [](int, size_t frame) { return double(frame); };
 
     a.feed(100, value, 100);
-    settle();
+    varn::test::settle_events();
     EXPECT_TRUE(points(c.s).empty()) << "X's device does not pair";
     b.feed(100, value, 100);
-    settle();
+    varn::test::settle_events();
     EXPECT_EQ(points(c.s).size(), 100u);
 
     a.feed(200, value, 100);
     b.feed(100, value, 100);
-    settle();
+    varn::test::settle_events();
     EXPECT_TRUE(points(c.s).empty()) << "300 X samples against 200 Y samples";
 
     a.feed(100, value, 100);
     b.feed(100, value, 100);
-    settle();
+    varn::test::settle_events();
     EXPECT_EQ(points(c.s).size(), 100u) << "collecting starts again";
 }
 
@@ -137,7 +132,7 @@ TEST(orbit_series, window_stays_bounded)
         EXPECT_EQ(c.s.capacity(), k.capacity);
         for (int block = 0; block < 10; ++block) {
             rig.feed(100, ramp, 100);
-            settle();
+            varn::test::settle_events();
         }
         const auto p = points(c.s);
         ASSERT_EQ(p.size(), k.kept);
@@ -316,7 +311,7 @@ TEST(orbit_series, workspace_values)
         c.s.set_x(rig.input(0));
         c.s.set_y(rig.input(1));
         rig.feed(100, ramp, 100);
-        settle();
+        varn::test::settle_events();
         const int capacity = c.s.capacity();
         QSignalSpy time(&c.s, &series::time_changed);
         c.s.load(doc.documentElement());
@@ -366,7 +361,7 @@ TEST(orbit_series, fuzzed_workspace_values)
         o.curve->set_x(rig.input(0));
         o.curve->set_y(rig.input(1));
         rig.feed(200, ramp, 100);
-        settle();
+        varn::test::settle_events();
         ASSERT_LE(std::distance(o.curve->points_begin(), o.curve->points_end()), o.curve->capacity());
         QPainter painter(&image);
         o.chart->render(&painter);
