@@ -2,6 +2,7 @@
 
 #include "support/screenshot.h"
 
+#include "core/device_lock.h"
 #include "gui/chart/axis_y.h"
 
 #include "hw/generator.h"
@@ -69,8 +70,13 @@ TEST(osc_screenshot, a_triggered_sine_stands_with_its_crossing_in_the_middle)
     chart.set_triggering_channel(0);
     chart.set_triggering_prehistory(50);
     std::atomic<int> sweeps{0};
-    QObject::connect(&chart, &varn::gui::osc::chart::acq_completed, &chart, [&] { sweeps.fetch_add(1); },
-                     Qt::DirectConnection);
+    {
+        // Blocks already flow: the chart tells of a sweep on the delivering
+        // thread, so the handler joins under the lock deliveries hold.
+        const varn::device_lock lock(gen.ai(0));
+        QObject::connect(&chart, &varn::gui::osc::chart::acq_completed, &chart, [&] { sweeps.fetch_add(1); },
+                         Qt::DirectConnection);
+    }
     chart.axis_y_at(0)->set_range(-1.2, 1.2, 0, true);
     chart.axis_x()->set_title(QStringLiteral("time, s"));
     chart.show();
