@@ -41,7 +41,7 @@ struct live_chart
     varn::gui::osc::chart chart;
 };
 
-// Range argument: the value kind (Mean, Frequency, Kurtosis).
+// Range argument: the value kind, every one of them.
 void bm_range_value(benchmark::State& state)
 {
     constexpr int points = 100000;
@@ -56,9 +56,9 @@ void bm_range_value(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     state.SetLabel(band.value_types().value(int(state.range(0))).toStdString());
 }
-BENCHMARK(bm_range_value)->Arg(0)->Arg(7)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(bm_range_value)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->MinTime(1);
 
-// Range argument: the statistic (Mean, Median, Frequency).
+// Range argument: the statistic, every one of them.
 void bm_attrs_update(benchmark::State& state)
 {
     constexpr int points = 96000;
@@ -73,7 +73,7 @@ void bm_attrs_update(benchmark::State& state)
     benchmark::DoNotOptimize(model.value(0));
     state.SetLabel(model.names().value(int(state.range(0))).toStdString());
 }
-BENCHMARK(bm_attrs_update)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(bm_attrs_update)->DenseRange(0, 12)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 } // namespace
 
