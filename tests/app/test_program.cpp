@@ -69,7 +69,7 @@ TEST(program, restores_the_device_and_tool_it_finds_and_writes_them_back_on_sigi
     auto p = varn.start();
     ASSERT_TRUE(varn.wait_for_log(started)) << p->readAllStandardError().toStdString();
     ASSERT_TRUE(varn::test::stop(*p, SIGINT));
-    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
 
     const QDomElement root = varn::test::parse_root(varn::test::read_file(varn.workspace()));
     const QDomElement device = root.firstChildElement("config").firstChildElement("devices").firstChildElement("device");
