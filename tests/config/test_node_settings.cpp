@@ -196,13 +196,18 @@ TEST(node_settings, set_to_zero_moves_the_offset_by_the_running_mean)
     // The blocks delivered from now on are centred on zero.
     std::mutex m;
     std::vector<double> means;
-    QObject::connect(in->root(), &device::recieved_data, in, [&] {
-        double sum = 0;
-        for (double v : *in)
-            sum += v;
-        std::lock_guard lock(m);
-        means.push_back(in->empty() ? 0.0 : sum / double(in->size()));
-    }, Qt::DirectConnection);
+    {
+        // Blocks arrive on the delivering thread: connect under the device
+        // lock, as the views do.
+        const device_lock delivery(in);
+        QObject::connect(in->root(), &device::recieved_data, in, [&] {
+            double sum = 0;
+            for (double v : *in)
+                sum += v;
+            std::lock_guard lock(m);
+            means.push_back(in->empty() ? 0.0 : sum / double(in->size()));
+        }, Qt::DirectConnection);
+    }
     ASSERT_TRUE(wait_until([&] {
         std::lock_guard lock(m);
         return means.size() >= 3;

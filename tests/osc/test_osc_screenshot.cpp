@@ -4,6 +4,8 @@
 
 #include "gui/chart/axis_y.h"
 
+#include "core/device_lock.h"
+
 #include "hw/generator.h"
 #include "hw/generator_analog_input.h"
 
@@ -69,8 +71,13 @@ TEST(osc_screenshot, a_triggered_sine_stands_with_its_crossing_in_the_middle)
     chart.set_triggering_channel(0);
     chart.set_triggering_prehistory(50);
     std::atomic<int> sweeps{0};
-    QObject::connect(&chart, &varn::gui::osc::chart::acq_completed, &chart, [&] { sweeps.fetch_add(1); },
-                     Qt::DirectConnection);
+    {
+        // Sweeps complete on the delivering thread: connect as the views do,
+        // under the device lock.
+        const varn::device_lock lock(&gen);
+        QObject::connect(&chart, &varn::gui::osc::chart::acq_completed, &chart, [&] { sweeps.fetch_add(1); },
+                         Qt::DirectConnection);
+    }
     chart.axis_y_at(0)->set_range(-1.2, 1.2, 0, true);
     chart.axis_x()->set_title(QStringLiteral("time, s"));
     chart.show();
