@@ -7,6 +7,8 @@
 
 #include <QtXml/QDomDocument>
 
+#include <utility>
+
 namespace varn {
 
 data_model_node::data_model_node(types type, data_model_node* parent, bool hidden)
@@ -265,7 +267,9 @@ void data_model_node::save(QDomElement& element)
 void data_model_node::save_childs(QDomElement& element)
 {
     auto document = element.ownerDocument();
-    for (auto c : _children) {
+    // Read through a const view: a non-const walk would detach a shared list
+    // and swap its storage under the delivering thread that reads it.
+    for (auto c : std::as_const(_children)) {
         auto e = document.createElement(QStringLiteral("child"));
         element.appendChild(e);
         c->save(e);

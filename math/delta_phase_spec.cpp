@@ -21,10 +21,13 @@ delta_phase_spec::delta_phase_spec(varn::analog_data* first, varn::analog_data* 
             connect(s, &spec::changed, this, &delta_phase_spec::calculate);
             connect(s, &spec::deleting, this, &delta_phase_spec::reset_spec);
         }
+        // Still under the lock: the spectrum emits on the delivering thread,
+        // and a connection made meanwhile would change the sender's
+        // connection list under that emission.
+        connect(_a, &spec::resolution_changed, this, &delta_phase_spec::resolution_changed);
+        connect(_a, &spec::overlap_changed, this, &delta_phase_spec::overlap_changed);
+        connect(_a, &spec::progress, this, &delta_phase_spec::progress);
     }
-    connect(_a, &spec::resolution_changed, this, &delta_phase_spec::resolution_changed);
-    connect(_a, &spec::overlap_changed, this, &delta_phase_spec::overlap_changed);
-    connect(_a, &spec::progress, this, &delta_phase_spec::progress);
 }
 
 delta_phase_spec::~delta_phase_spec()

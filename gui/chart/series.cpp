@@ -51,8 +51,10 @@ series::series(varn::analog_data* ad, ::chart::axis_horz* x_axis, ::chart::axis_
 series::~series()
 {
     prepare_for_deletion();
-    disconnect(_update_thread, nullptr, this, nullptr);
+    // Stopped before its connections go: the worker's last notices are then
+    // ordered before they are taken apart here.
     _update_thread->stop();
+    disconnect(_update_thread, nullptr, this, nullptr);
     delete _update_thread;
 }
 

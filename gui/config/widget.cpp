@@ -11,6 +11,7 @@
 #include "core/data_model_node.h"
 #include "core/device.h"
 #include "core/logger.h"
+#include "core/make_child.h"
 #include "hw/adc.h"
 #include "hw/player.h"
 #include "math/diff.h"
@@ -64,12 +65,12 @@ using channel_maker = varn::data_model_node* (*)(varn::analog_data*);
 template <class T>
 varn::data_model_node* make(varn::analog_data* source)
 {
-    return new T(source, false);
+    return varn::make_child<T>(source, false);
 }
 
 varn::data_model_node* make_corr(varn::analog_data* source)
 {
-    return new varn::math::moving::corr(source, varn::math::moving::corr::fft, false);
+    return varn::make_child<varn::math::moving::corr>(source, varn::math::moving::corr::fft, false);
 }
 
 // The processing channels, by the class name their `save` writes.

@@ -71,6 +71,10 @@ series::~series()
     _freq.reset();
     release_channel(_x.data(), _x_queue);
     release_channel(_y.data(), _y_queue);
+    if (_device) {
+        const varn::device_lock lock(_device.data());
+        disconnect(_device.data(), nullptr, this, nullptr);
+    }
 }
 
 varn::analog_data* series::x() const
@@ -108,12 +112,17 @@ void series::set_x(varn::analog_data* ad)
     _x = ad;
     _freq.reset();
     if (ad) {
-        _freq.reset(varn::make_child<varn::math::instant::freq>(ad, QJsonObject()));
-        if (_time > 0.0)
-            _freq->set_time(_time);
-        connect(
-            _freq.get(), &varn::math::instant::value::changed, this, [this] { Q_EMIT freq_changed(); },
-            Qt::DirectConnection);
+        {
+            // The meter announces on the delivering thread: it is connected
+            // before the next block can reach it.
+            const varn::device_lock lock(ad);
+            _freq.reset(varn::make_child<varn::math::instant::freq>(ad, QJsonObject()));
+            if (_time > 0.0)
+                _freq->set_time(_time);
+            connect(
+                _freq.get(), &varn::math::instant::value::changed, this, [this] { Q_EMIT freq_changed(); },
+                Qt::DirectConnection);
+        }
         init();
         connect_channel(ad, _x_queue);
     }
@@ -127,22 +136,31 @@ void series::set_y(varn::analog_data* ad)
     release_channel(_y.data(), _y_queue);
     _y = ad;
     if (ad) {
-        if (_device)
+        if (_device) {
+            const varn::device_lock lock(_device.data());
             disconnect(_device.data(), &varn::device::recieved_data, this, &series::update_series);
+        }
         _device = ad->root();
         init();
         connect_channel(ad, _y_queue);
         // Queued whatever thread delivers: the copies of the blocks are
-        // queued too, and the pairing must come after them.
-        if (_device)
+        // queued too, and the pairing must come after them. Connected under
+        // the lock the notice is sent under, like every connection to a
+        // signal of the delivering thread.
+        if (_device) {
+            const varn::device_lock lock(_device.data());
             connect(_device.data(), &varn::device::recieved_data, this, &series::update_series,
                     Qt::QueuedConnection);
+        }
     }
     Q_EMIT y_changed();
 }
 
 void series::connect_channel(varn::analog_data* ad, channel_queue& queue)
 {
+    // Under the device lock the delivery holds: the copying handler is
+    // whole before the first block reaches it.
+    const varn::device_lock lock(ad);
     queue.data = connect(
         ad, &varn::analog_data::data_changed, this, [this, ad, &queue] { copy_block(ad, &queue); },
         Qt::DirectConnection);

@@ -1,6 +1,7 @@
 #include "gui/revscope/chart.h"
 
 #include "gui/chart/marker/series.h"
+#include "gui/chart/model/series.h"
 #include "gui/revscope/axis_y.h"
 #include "gui/revscope/marker/model/periodic.h"
 #include "gui/revscope/marker/periodic.h"
@@ -42,6 +43,21 @@ chart::chart(QWidget* parent)
     : osc::chart(parent, new revscope::axis_y(0.0, 1.0), new marker::model::periodic(nullptr))
 {
     qRegisterMetaType<sample_block>("varn::gui::revscope::sample_block");
+    gui::chart::model::series* model = series_model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &chart::index_curves);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &chart::index_curves);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &chart::index_curves);
+    connect(model, &QAbstractItemModel::modelReset, this, &chart::index_curves);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &chart::index_curves);
+}
+
+void chart::index_curves()
+{
+    std::map<const gui::chart::series*, int> ids;
+    for (int i = 0; i < series_count(); ++i)
+        ids.emplace(series_at(i), i);
+    std::lock_guard lock(_ids_lock);
+    _ids.swap(ids);
 }
 
 chart::~chart()
@@ -150,9 +166,12 @@ sample_block chart::make_block(varn::device* sender, const QList<gui::chart::ser
     }
 
     QString left_out;
+    std::lock_guard ids_lock(_ids_lock);
     for (gui::chart::series* s : curves) {
         varn::analog_data* ad = s->ad();
-        if (!ad)
+        const auto id = _ids.find(s);
+        // A curve filed under its device but not yet in the list has no id.
+        if (!ad || id == _ids.end())
             continue;
         const double rate = ad->get_rate();
         if (rate != block.rate) {
@@ -160,7 +179,7 @@ sample_block chart::make_block(varn::device* sender, const QList<gui::chart::ser
             continue;
         }
         channel_frame frame;
-        frame.id = index_of(s);
+        frame.id = id->second;
         frame.path = ad->path();
         frame.name = ad->name();
         frame.unit = ad->unit();

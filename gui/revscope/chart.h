@@ -123,6 +123,13 @@ private:
     std::atomic<int> _angular_pulses_per_revolution{0};
     std::atomic<double> _first_angular_pulse_degrees{0.0};
 
+    // Each curve's index in the curve list, the id of its samples in a
+    // block. Kept on the GUI thread at every change of the list, for the
+    // delivering thread, which must not walk the list itself.
+    void index_curves();
+    std::mutex _ids_lock;
+    std::map<const gui::chart::series*, int> _ids;
+
     // Per device, the channels last left out of its blocks for another rate
     // (so a change is logged once, not every block).
     std::mutex _left_out_lock;

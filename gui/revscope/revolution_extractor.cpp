@@ -33,6 +33,11 @@ revolution_extractor::revolution_extractor(QObject* parent)
     qRegisterMetaType<revolution_frame>();
 }
 
+revolution_extractor::~revolution_extractor()
+{
+    QMutexLocker lock(&_mutex);
+}
+
 void revolution_extractor::configure(bool tacho_detection, int tacho_channel, double tacho_minimum,
                                      double tacho_maximum, bool angular_detection, int angular_channel,
                                      double angular_minimum, double angular_maximum,

@@ -43,6 +43,9 @@ public:
     // Also registers the sample_block and revolution_frame meta-types, so
     // both travel in queued signals.
     explicit revolution_extractor(QObject* parent = nullptr);
+    // Waits for a block in extraction on another thread; its owner makes
+    // sure no further block comes (disconnects the source first).
+    ~revolution_extractor() override;
 
     // The whole pulse configuration, as the revolution-synchronous chart
     // holds it. A pulse is a run of samples at or above the minimum whose

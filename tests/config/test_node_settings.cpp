@@ -197,9 +197,9 @@ TEST(node_settings, set_to_zero_moves_the_offset_by_the_running_mean)
     std::mutex m;
     std::vector<double> means;
     {
-        // Blocks arrive on the delivering thread: connect under the device
-        // lock, as the views do.
-        const device_lock delivery(in);
+        // Connected under the device lock the deliveries hold, so the
+        // delivering thread sees the handler and its state whole.
+        const device_lock lock(in);
         QObject::connect(in->root(), &device::recieved_data, in, [&] {
             double sum = 0;
             for (double v : *in)

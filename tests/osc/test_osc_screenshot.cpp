@@ -2,9 +2,8 @@
 
 #include "support/screenshot.h"
 
-#include "gui/chart/axis_y.h"
-
 #include "core/device_lock.h"
+#include "gui/chart/axis_y.h"
 
 #include "hw/generator.h"
 #include "hw/generator_analog_input.h"
@@ -72,9 +71,9 @@ TEST(osc_screenshot, a_triggered_sine_stands_with_its_crossing_in_the_middle)
     chart.set_triggering_prehistory(50);
     std::atomic<int> sweeps{0};
     {
-        // Sweeps complete on the delivering thread: connect as the views do,
-        // under the device lock.
-        const varn::device_lock lock(&gen);
+        // Blocks already flow: the chart tells of a sweep on the delivering
+        // thread, so the handler joins under the lock deliveries hold.
+        const varn::device_lock lock(gen.ai(0));
         QObject::connect(&chart, &varn::gui::osc::chart::acq_completed, &chart, [&] { sweeps.fetch_add(1); },
                          Qt::DirectConnection);
     }

@@ -2,6 +2,7 @@
 
 #include "gui/revscope/order_spectrum_accumulator.h"
 #include "gui/revscope/revolution_extractor.h"
+#include "gui/revscope/widget.h"
 
 #include <QtCore/QMutexLocker>
 
@@ -49,6 +50,28 @@ struct test_access
     {
         return a._configuration;
     }
+
+    // The panel's accumulator, as its configuration and the revolutions it
+    // has taken of channel `id` (kept spectra × revolutions per FFT plus the
+    // open batch; true only while no more spectra were made than averaged).
+    static order_spectrum_configuration configuration(widget& w)
+    {
+        QMutexLocker lock(&w._mutex);
+        return w._accumulator._configuration;
+    }
+    static int revolutions_taken(widget& w, int id)
+    {
+        QMutexLocker lock(&w._mutex);
+        const order_spectrum_accumulator& a = w._accumulator;
+        return int(a._history.value(id).size()) * a._configuration.revolutions_per_fft + a._revolutions;
+    }
+    static bool pending(widget& w)
+    {
+        QMutexLocker lock(&w._mutex);
+        return w._revolution_pending || w._spectrum_pending;
+    }
+    // The figures of a revolution, as the timer fills them.
+    static void show_info(widget& w, const revolution_frame& revolution) { w.update_revolution_info(revolution); }
 };
 
 } // namespace varn::gui::revscope

@@ -133,10 +133,11 @@ void deliver(device& dev, size_t first, size_t frames, const signal_value& value
     });
 }
 
-delivery_thread::delivery_thread(device& dev, size_t block, signal_value value)
+delivery_thread::delivery_thread(device& dev, size_t block, signal_value value, std::chrono::microseconds pause)
     : _dev(dev)
     , _block(block)
     , _value(value ? std::move(value) : [block](int, size_t frame) { return double(frame % block); })
+    , _pause(pause)
 {
     // Direct: the device asks while it is deleted and must not go before
     // this thread has ended.
@@ -199,7 +200,7 @@ void delivery_thread::run()
         // A device delivers a block every few milliseconds. Without a pause
         // this thread would take the lock straight back each time, and the
         // other side would hardly ever get it.
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(_pause);
     }
     {
         std::lock_guard lock(_mutex);

@@ -90,7 +90,10 @@ public:
     // machine; it only has to come before the suite's own timeout.
     static constexpr std::chrono::seconds limit{60};
 
-    explicit delivery_thread(device& dev, size_t block = 64, signal_value value = {});
+    // `pause` between blocks: the default only lets the other side take
+    // the lock; a block's own time paces the thread like a real device.
+    explicit delivery_thread(device& dev, size_t block = 64, signal_value value = {},
+                             std::chrono::microseconds pause = std::chrono::microseconds(50));
     ~delivery_thread();
     delivery_thread(const delivery_thread&) = delete;
     delivery_thread& operator=(const delivery_thread&) = delete;
@@ -111,6 +114,7 @@ private:
     device& _dev;
     const size_t _block;
     const signal_value _value;
+    const std::chrono::microseconds _pause;
     std::atomic<bool> _running{true};
     std::atomic<bool> _ended{false};
     mutable std::mutex _mutex;

@@ -11,6 +11,9 @@ class test_device : public varn::hw::generator
 {
 public:
     using generator::generator;
+    // The acquisition thread calls virtual functions of this object: it
+    // is stopped here, before this class's part of the object goes.
+    ~test_device() override { stop(); }
     QString type() const override { return QStringLiteral(VARN_TEST_TYPE); }
 };
 

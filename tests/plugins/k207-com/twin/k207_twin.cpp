@@ -12,6 +12,9 @@ class device_k207_twin : public varn::hw::generator
 
 public:
     using generator::generator;
+    // The acquisition thread calls virtual functions of this object: it
+    // is stopped here, before this class's part of the object goes.
+    ~device_k207_twin() override { stop(); }
     QString type() const override { return QStringLiteral("k207-twin"); }
 };
 
