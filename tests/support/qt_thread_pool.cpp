@@ -9,19 +9,24 @@
 // (tests/tsan.supp).
 //
 // Under the thread sanitizer this file therefore starts every thread the
-// pool will have while the application object is being built, keeps them
-// for the life of the process and leaves the memory accesses of those
-// threads unchecked: they run Qt's own code only, since ours queues nothing
-// on Qt's pool. Each thread is checked again once it finishes (the sanitizer
-// requires it).
+// pool will have before anything paints, keeps them for the life of the
+// process and leaves the memory accesses of those threads unchecked: they
+// run Qt's own code only, since ours queues nothing on Qt's pool. Each
+// thread is checked again once it finishes (the sanitizer requires it).
 //
-// It is linked into every test program, and built as a module that the
-// tests preload into the program when they run it as a subprocess.
+// It is linked into every test program, where it runs as a test environment
+// (so listing the tests starts no thread), and built as a module that the
+// tests preload into the program when they run it as a subprocess, where it
+// runs as the application object is built.
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
+
+#ifndef VARN_TSAN_PRELOAD_MODULE
+#include <gtest/gtest.h>
+#endif
 
 #include <memory>
 
@@ -64,6 +69,20 @@ void leave_qt_thread_pool_unchecked()
 
 } // namespace
 
+#ifdef VARN_TSAN_PRELOAD_MODULE
 Q_COREAPP_STARTUP_FUNCTION(leave_qt_thread_pool_unchecked)
+#else
+namespace {
+
+class qt_thread_pool_environment : public testing::Environment
+{
+public:
+    void SetUp() override { leave_qt_thread_pool_unchecked(); }
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new qt_thread_pool_environment);
+
+} // namespace
+#endif
 
 #endif
