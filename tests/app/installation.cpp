@@ -37,6 +37,11 @@ std::unique_ptr<QProcess> installation::start(const QProcessEnvironment& environ
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _dir.path() + QStringLiteral("/runtime"));
     env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
     env.remove(QStringLiteral("XDG_DATA_DIRS"));
+#ifdef VARN_TSAN_PRELOAD
+    // Qt's thread pool in the program, as in the tests themselves
+    // (support/qt_thread_pool.cpp).
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VARN_TSAN_PRELOAD));
+#endif
     env.insert(environment);
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(env);
