@@ -11,9 +11,9 @@
 #include "gui/osc/marker/model/periodic.h"
 #include "gui/osc/marker/view/periodic.h"
 #include "gui/osc/model/attrs.h"
+#include "gui/osc/panel_parts.h"
 #include "gui/osc/settings.h"
 #include "gui/selection_tree.h"
-#include "gui/two_state_icon.h"
 #include "gui/view/series_attrs.h"
 
 #include "core/analog_data.h"
@@ -24,30 +24,9 @@
 #include <QtGui/QResizeEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QTabWidget>
-#include <QtWidgets/QToolButton>
 #include <QtXml/QDomDocument>
 
 namespace varn::gui::osc {
-
-namespace {
-
-QToolButton* tool_button(QAction* action, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setDefaultAction(action);
-    b->setIconSize(QSize(16, 16));
-    b->setMinimumSize(16, 16);
-    b->setMaximumSize(16, 16);
-    b->setAutoRaise(true);
-    return b;
-}
-
-QByteArray base64_attribute(const QDomElement& e, const QString& name)
-{
-    return QByteArray::fromBase64(e.attribute(name).toLatin1());
-}
-
-} // namespace
 
 widget::widget(varn::data_model* model, QWidget* parent)
     : QSplitter(Qt::Horizontal, parent)
@@ -87,34 +66,16 @@ widget::widget(varn::data_model* model, QWidget* parent)
     _side->setCollapsible(2, false);
 
     _attrs = new gui::view::series_attrs(new model::attrs(_chart->series_model(), this), this);
-    _attrs_frame = new gui::expanding_frame(tr("Parameters"), _attrs, this);
-    _attrs_frame->setObjectName(QStringLiteral("parameters"));
-    _attrs_frame->add_widget(tool_button(_attrs->add_action(), _attrs_frame));
-    _attrs_frame->add_widget(tool_button(_attrs->remove_action(), _attrs_frame));
+    _attrs_frame = osc::parameters_frame(tr("Parameters"), _attrs, this);
     _side->addWidget(_attrs_frame);
     _side->setCollapsible(3, false);
 
     addWidget(_side);
     setSizes({4000, 1000});
 
-    _cycling = new QAction(two_state_icon(QStringLiteral(":/osc/cycling"), QStringLiteral(":/osc/cycling_pause")),
-                           tr("Cycling"), this);
-    _cycling->setCheckable(true);
-    _cycling->setChecked(_chart->is_cyclic());
-    connect(_cycling, &QAction::toggled, _chart, &osc::chart::set_cyclic);
-    connect(_chart, &osc::chart::cyclic_changed, _cycling, &QAction::setChecked);
-
-    _updating = new QAction(two_state_icon(QStringLiteral(":/osc/updating"), QStringLiteral(":/osc/pause")),
-                            tr("Updating"), this);
-    _updating->setCheckable(true);
-    _updating->setChecked(_chart->is_updating());
-    connect(_updating, &QAction::toggled, _chart, &osc::chart::set_updating);
-    connect(_chart, &osc::chart::updating_changed, _updating, &QAction::setChecked);
-
-    _settings_action = new QAction(
-        two_state_icon(QStringLiteral(":/options/settings_show"), QStringLiteral(":/options/settings_hide")),
-        tr("Settings"), this);
-    _settings_action->setCheckable(true);
+    _cycling = osc::cycling_action(tr("Cycling"), _chart, this);
+    _updating = osc::updating_action(tr("Updating"), _chart, this);
+    _settings_action = osc::settings_action(tr("Settings"), this);
     connect(_settings_action, &QAction::toggled, this, &widget::show_settings);
 
     setCollapsible(0, false);
@@ -146,18 +107,12 @@ bool widget::eventFilter(QObject* watched, QEvent* event)
 
 void widget::save(QDomElement& element)
 {
-    QDomDocument document = element.ownerDocument();
-    QDomElement selection = document.createElement(QStringLiteral("selection"));
-    element.appendChild(selection);
+    QDomElement selection = osc::append_element(element, QStringLiteral("selection"));
     _selection->save(selection);
-
-    QDomElement options = document.createElement(QStringLiteral("options"));
-    element.appendChild(options);
+    QDomElement options = osc::append_element(element, QStringLiteral("options"));
     _chart->save(options);
     options.setAttribute(QStringLiteral("state"), QString::fromLatin1(_side->saveState().toBase64()));
-
-    QDomElement attrs = document.createElement(QStringLiteral("attrs"));
-    element.appendChild(attrs);
+    QDomElement attrs = osc::append_element(element, QStringLiteral("attrs"));
     _attrs->save(attrs);
 
     element.setAttribute(QStringLiteral("state"), QString::fromLatin1(saveState().toBase64()));
@@ -172,11 +127,11 @@ void widget::load(const QDomElement& element)
 
     const QDomElement options = element.firstChildElement(QStringLiteral("options"));
     _chart->load(options);
-    _side->restoreState(base64_attribute(options, QStringLiteral("state")));
+    _side->restoreState(osc::base64_attribute(options, QStringLiteral("state")));
 
     _attrs->load(element.firstChildElement(QStringLiteral("attrs")));
 
-    restoreState(base64_attribute(element, QStringLiteral("state")));
+    restoreState(osc::base64_attribute(element, QStringLiteral("state")));
     _markers_frame->set_expanded(element.attribute(QStringLiteral("markers_tools"), QStringLiteral("0")) == QLatin1String("1"));
     _attrs_frame->set_expanded(element.attribute(QStringLiteral("attrs_tools"), QStringLiteral("0")) == QLatin1String("1"));
 

@@ -7,6 +7,7 @@
 #include "gui/chart/widget.h"
 #include "gui/expanding_frame.h"
 #include "gui/modal.h"
+#include "gui/osc/panel_parts.h"
 #include "gui/revscope/angle_resampling.h"
 #include "gui/revscope/chart.h"
 #include "gui/revscope/model/attrs.h"
@@ -14,7 +15,6 @@
 #include "gui/revscope/settings.h"
 #include "gui/revscope/user_chart.h"
 #include "gui/selection_tree.h"
-#include "gui/two_state_icon.h"
 #include "gui/view/series_attrs.h"
 
 #include "core/analog_data.h"
@@ -31,7 +31,6 @@
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <QtXml/QDomDocument>
 
@@ -43,17 +42,6 @@ namespace varn::gui::revscope {
 namespace {
 
 const QString em_dash = QString(QChar(0x2014));
-
-QToolButton* tool_button(QAction* action, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setDefaultAction(action);
-    b->setIconSize(QSize(16, 16));
-    b->setMinimumSize(16, 16);
-    b->setMaximumSize(16, 16);
-    b->setAutoRaise(true);
-    return b;
-}
 
 QComboBox* number_box(const QList<int>& numbers, int current, QWidget* parent)
 {
@@ -70,11 +58,6 @@ void select_number(QComboBox* box, int value)
     const int i = box->findData(value);
     if (i >= 0)
         box->setCurrentIndex(i);
-}
-
-QByteArray base64_attribute(const QDomElement& e, const QString& name)
-{
-    return QByteArray::fromBase64(e.attribute(name).toLatin1());
 }
 
 // The revolution's length in samples: the tachometer channel's count, else
@@ -221,34 +204,16 @@ widget::widget(varn::data_model* model, QWidget* parent)
     clear_revolution_info();
 
     _attrs = new gui::view::series_attrs(new model::attrs(_chart->series_model(), this), this);
-    _attrs_frame = new gui::expanding_frame(tr("Parameters"), _attrs, this);
-    _attrs_frame->setObjectName(QStringLiteral("parameters"));
-    _attrs_frame->add_widget(tool_button(_attrs->add_action(), _attrs_frame));
-    _attrs_frame->add_widget(tool_button(_attrs->remove_action(), _attrs_frame));
+    _attrs_frame = osc::parameters_frame(tr("Parameters"), _attrs, this);
     _side->addWidget(_attrs_frame);
     _side->setCollapsible(3, false);
 
     addWidget(_side);
     setSizes({4000, 1000});
 
-    _cycling = new QAction(two_state_icon(QStringLiteral(":/osc/cycling"), QStringLiteral(":/osc/cycling_pause")),
-                           tr("Cycling"), this);
-    _cycling->setCheckable(true);
-    _cycling->setChecked(_chart->is_cyclic());
-    connect(_cycling, &QAction::toggled, _chart, &revscope::chart::set_cyclic);
-    connect(_chart, &revscope::chart::cyclic_changed, _cycling, &QAction::setChecked);
-
-    _updating = new QAction(two_state_icon(QStringLiteral(":/osc/updating"), QStringLiteral(":/osc/pause")),
-                            tr("Updating"), this);
-    _updating->setCheckable(true);
-    _updating->setChecked(_chart->is_updating());
-    connect(_updating, &QAction::toggled, _chart, &revscope::chart::set_updating);
-    connect(_chart, &revscope::chart::updating_changed, _updating, &QAction::setChecked);
-
-    _settings_action = new QAction(
-        two_state_icon(QStringLiteral(":/options/settings_show"), QStringLiteral(":/options/settings_hide")),
-        tr("Settings"), this);
-    _settings_action->setCheckable(true);
+    _cycling = osc::cycling_action(tr("Cycling"), _chart, this);
+    _updating = osc::updating_action(tr("Updating"), _chart, this);
+    _settings_action = osc::settings_action(tr("Settings"), this);
     connect(_settings_action, &QAction::toggled, this, &widget::show_settings);
 
     setCollapsible(0, false);
@@ -611,22 +576,14 @@ void widget::clear_revolution_info()
 
 void widget::save(QDomElement& element)
 {
-    QDomDocument document = element.ownerDocument();
-    QDomElement selection = document.createElement(QStringLiteral("selection"));
-    element.appendChild(selection);
+    QDomElement selection = osc::append_element(element, QStringLiteral("selection"));
     _selection->save(selection);
-
-    QDomElement options = document.createElement(QStringLiteral("options"));
-    element.appendChild(options);
+    QDomElement options = osc::append_element(element, QStringLiteral("options"));
     _chart->save(options);
     options.setAttribute(QStringLiteral("state"), QString::fromLatin1(_side->saveState().toBase64()));
-
-    QDomElement attrs = document.createElement(QStringLiteral("attrs"));
-    element.appendChild(attrs);
+    QDomElement attrs = osc::append_element(element, QStringLiteral("attrs"));
     _attrs->save(attrs);
-
-    QDomElement analysis = document.createElement(QStringLiteral("user_chart"));
-    element.appendChild(analysis);
+    QDomElement analysis = osc::append_element(element, QStringLiteral("user_chart"));
     _data_chart->save(analysis);
 
     element.setAttribute(QStringLiteral("state"), QString::fromLatin1(saveState().toBase64()));
@@ -647,13 +604,13 @@ void widget::load(const QDomElement& element)
 
     const QDomElement options = element.firstChildElement(QStringLiteral("options"));
     _chart->load(options);
-    _side->restoreState(base64_attribute(options, QStringLiteral("state")));
+    _side->restoreState(osc::base64_attribute(options, QStringLiteral("state")));
 
     _attrs->load(element.firstChildElement(QStringLiteral("attrs")));
     _data_chart->load(element.firstChildElement(QStringLiteral("user_chart")));
 
-    restoreState(base64_attribute(element, QStringLiteral("state")));
-    _charts->restoreState(base64_attribute(element, QStringLiteral("charts_state")));
+    restoreState(osc::base64_attribute(element, QStringLiteral("state")));
+    _charts->restoreState(osc::base64_attribute(element, QStringLiteral("charts_state")));
 
     const int mode = element.attribute(QStringLiteral("user_chart_mode"), QStringLiteral("0")).toInt();
     _mode_box->setCurrentIndex(std::clamp(mode, 0, mode_count - 1));

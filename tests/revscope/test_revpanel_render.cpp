@@ -3,7 +3,9 @@
 #include "support/scripted_modal.h"
 
 
+#include <QtGui/QAction>
 #include <QtGui/QColor>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
@@ -310,6 +312,31 @@ TEST(revpanel_picking, a_picked_level_reaches_chart_and_table)
     p.w->begin_threshold_picking(QStringLiteral("triggering_threshold"));
     EXPECT_TRUE(user.requests().empty());
     EXPECT_EQ(p.w->chart()->cursor().shape(), Qt::CrossCursor);
+}
+
+} // namespace
+
+namespace {
+
+// "Settings" follows the side panel: dragged away it unchecks, checked again
+// it brings the side back at its starting share.
+TEST(revpanel_side, settings_action_follows_the_side)
+{
+    panel p;
+    p.w->resize(1000, 600);
+    p.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.w.get()));
+    QAction* settings = p.w->settings_action();
+    ASSERT_TRUE(varn::test::wait_until([&] { return settings->isChecked(); })) << "after the first layout";
+
+    p.w->setSizes({1000, 0});
+    ASSERT_TRUE(varn::test::wait_until([&] { return !settings->isChecked(); }));
+    EXPECT_EQ(p.w->sizes().value(1), 0) << "the dragged sizes stay";
+
+    settings->setChecked(true);
+    const QList<int> sizes = p.w->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(double(sizes[1]) / (sizes[0] + sizes[1]), 0.2, 0.02);
 }
 
 } // namespace

@@ -56,6 +56,8 @@ TEST(revpanel_screenshot, order_spectrum_mode)
     ASSERT_TRUE(wait_until([&] { return !test_access::pending(*p.w); }));
     p.w->fit_all();
     p.w->findChild<settings*>()->refresh_view();
+    // Drawn before it is looked at: the table's new rows, the fitted axes.
+    varn::test::settle_events();
     const QList<gui::chart::series*> curves = channel_curves(*p.w->data_chart());
     ASSERT_EQ(curves.size(), 1);
     gui::chart::series* spectrum = curves[0];

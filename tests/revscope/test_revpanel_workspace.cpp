@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
 using namespace revpanel_test;
 
 namespace {
@@ -112,6 +117,52 @@ TEST(revpanel_workspace, odd_attributes_load_to_defined_states)
         EXPECT_EQ(expanded(p, "revolution"), c.revolution_expanded) << c.what;
         EXPECT_FALSE(expanded(p, "parameters")) << c.what;
     }
+}
+
+// Panel elements whose attributes are drawn from numbers, extremes, junk and
+// broken base64, with or without children: each loads into a defined panel
+// (a mode of the box, offered box values, an accumulator configured from
+// them), which then saves again.
+TEST(revpanel_workspace, attributes_fuzz)
+{
+    const unsigned seed = 20261215;
+    std::printf("revpanel workspace fuzz seed %u\n", seed);
+    std::mt19937 random(seed);
+    const std::array<QString, 11> names = {
+        "state", "charts_state", "user_chart_mode", "synchronous_samples_per_revolution",
+        "spectrum_revolutions_per_transform", "spectrum_averages", "spectrum_maximum_order",
+        "revolution_info_tools", "markers_tools", "attrs_tools", "x"};
+    const std::array<QString, 18> values = {
+        "0", "1", "-1", "4", "5", "6", "2048", "16", "50", "1e300", "nan", "2147483648", "x", "",
+        "AAAA", "////", "%%%", "AAAA/wAAAAEAAAACAAAD"};
+    panel p(2);
+    p.select(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int runs = 0;
+    for (; runs < 300 && std::chrono::steady_clock::now() < deadline; ++runs) {
+        QDomDocument doc;
+        QDomElement e = doc.createElement(QStringLiteral("tool"));
+        for (const QString& n : names)
+            if (random() % 3 != 0)
+                e.setAttribute(n, values[random() % values.size()]);
+        if (random() % 2)
+            e.appendChild(doc.createElement(QStringLiteral("options")))
+                .toElement()
+                .setAttribute(QStringLiteral("state"), values[random() % values.size()]);
+        p.w->load(e);
+
+        const int mode = p.box("mode")->currentIndex();
+        EXPECT_TRUE(mode >= 0 && mode < widget::mode_count) << runs;
+        const order_spectrum_configuration c = test_access::configuration(*p.w);
+        EXPECT_EQ(c.samples_per_revolution, p.box("samples")->currentData().toInt()) << runs;
+        EXPECT_EQ(c.revolutions_per_fft, p.box("revolutions")->currentData().toInt()) << runs;
+        EXPECT_EQ(c.averages, p.box("averages")->currentData().toInt()) << runs;
+        EXPECT_EQ(c.maximum_order, p.box("order")->currentData().toDouble()) << runs;
+        QDomElement again = doc.createElement(QStringLiteral("again"));
+        p.w->save(again);
+        EXPECT_EQ(again.attribute(QStringLiteral("user_chart_mode")).toInt(), mode) << runs;
+    }
+    EXPECT_GE(runs, 20) << "too few runs within the time limit";
 }
 
 } // namespace
