@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/tool_loader.h"
 #include "app/version.h"
+#include "app/window_state_check.h"
 
 #include "tools/common/tool_dock.h"
 #include "tools/common/tool_interface.h"
@@ -265,7 +266,22 @@ void main_window::apply_workspace(const QDomDocument& document)
             dock->load(tool);
     }
     restoreGeometry(QByteArray::fromBase64(root.attribute(QStringLiteral("geometry")).toLatin1()));
-    restoreState(QByteArray::fromBase64(root.attribute(QStringLiteral("state")).toLatin1()), 0);
+    restore_layout(QByteArray::fromBase64(root.attribute(QStringLiteral("state")).toLatin1()));
+}
+
+void main_window::restore_layout(const QByteArray& state)
+{
+    // No layout stored: the docks stay where they are.
+    if (state.isEmpty())
+        return;
+    // Qt believes every count in the blob; a damaged one would keep it busy
+    // for minutes or read past its own arrays.
+    QString fault = varn::app::window_state_fault(state);
+    if (fault.isEmpty() && !restoreState(state, 0))
+        fault = tr("refused by the window");
+    if (!fault.isEmpty())
+        varn::logger::warning(tag, tr("The window layout in the workspace is damaged (%1); the layout is left as it is.")
+                                       .arg(fault));
 }
 
 void main_window::load_default_workspace()

@@ -24,47 +24,34 @@ TEST(workspace_fuzz, damaged_files_load_or_are_refused)
     ASSERT_TRUE(w.write_workspace_file(original));
     const QByteArray good = varn::test::read_file(original);
 
-    // A fixed seed, so every run damages the same files. Some byte flips
-    // inside the saved window state make Qt's own state reader run for
-    // minutes; until the state is checked before it reaches Qt, the seed
-    // stays one that does not hit such a flip.
-    const unsigned seed = 27027;
-    std::printf("workspace fuzz seed %u\n", seed);
+    // Fixed by default, so every run damages the same files; VARN_FUZZ_SEED
+    // tries others. The damage reaches the saved window state as well: this
+    // seed's cases 133 and 185 give tool bar counts Qt alone would walk for
+    // minutes.
+    const unsigned seed = varn::test::fuzz_seed(21);
     std::mt19937 random(seed);
-    const QString damaged = settings.folder() + "/damaged.varn";
+    const QString path = settings.folder() + "/damaged.varn";
     QElapsedTimer clock;
     clock.start();
     int loaded = 0, refused = 0;
     for (int i = 0; i < 300 && clock.elapsed() < 60000; ++i) {
-        QByteArray data = good;
-        switch (random() % 3) {
-        case 0: // truncated
-            data.truncate(int(random() % data.size()));
-            break;
-        case 1: // bytes overwritten
-            for (int k = 0, n = 1 + int(random() % 8); k < n; ++k)
-                data[int(random() % data.size())] = char(random() % 256);
-            break;
-        default: // a stretch repeated elsewhere
-        {
-            const int from = int(random() % data.size());
-            const int length = int(random() % 64);
-            data.insert(int(random() % data.size()), data.mid(from, length));
-        }
-        }
-        ASSERT_TRUE(varn::test::write_file(damaged, data));
+        QElapsedTimer one;
+        one.start();
+        const QByteArray data = varn::test::damaged(good, random);
+        ASSERT_TRUE(varn::test::write_file(path, data));
         w.new_workspace();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (w.load_workspace_file(damaged)) {
+        if (w.load_workspace_file(path)) {
             ++loaded;
         } else {
             ++refused;
             ASSERT_TRUE(w.tool_docks().empty()) << "a refused file changes nothing; seed " << seed << ", case " << i;
         }
+        ASSERT_LT(one.elapsed(), 10000) << "seed " << seed << ", case " << i;
     }
     EXPECT_GT(refused, 0);
-    EXPECT_TRUE(w.write_workspace_file(damaged));
-    EXPECT_EQ(varn::test::parse_root(varn::test::read_file(damaged)).tagName(), "varn");
+    EXPECT_TRUE(w.write_workspace_file(path));
+    EXPECT_EQ(varn::test::parse_root(varn::test::read_file(path)).tagName(), "varn");
     std::printf("loaded %d, refused %d\n", loaded, refused);
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtCore/QString>
+
+class QByteArray;
+
+namespace varn::app {
+
+// Qt's QMainWindow::restoreState trusts the counts inside the blob it is
+// given: a damaged count makes it loop for minutes and a damaged dock area
+// number indexes past its own array. A state read from a file is walked
+// here first, as Qt would read it, without touching any window.
+//
+// Empty when `state` is a whole state of that `version`, every count and
+// string fitting in what is left of it; otherwise a short reason.
+QString window_state_fault(const QByteArray& state, int version = 0);
+
+} // namespace varn::app
