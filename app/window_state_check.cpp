@@ -1,6 +1,7 @@
 #include "app/window_state_check.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QRect>
 
 namespace varn::app {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 // format): the version marker and the caller's version as two ints, then
 // sections, each opened by a one-byte marker.
 constexpr qint32 version_marker = 0xff;
+constexpr qint32 geometry_magic = 0x1D9D0CB;
 constexpr quint8 dock_section = 0xfd;
 constexpr quint8 floating_tabs_section = 0xf9;
 constexpr quint8 tool_bar_section = 0xfe; // older, without floating geometry
@@ -30,24 +32,24 @@ constexpr qsizetype dock_area_size = 4 + 8 + info_header_size;
 constexpr qsizetype tool_bar_line_size = 4 + 4;
 constexpr qsizetype tool_bar_size = 4 + 1 + 4 + 4 + 4;
 
-class state_walker
+class blob_walker
 {
 public:
-    explicit state_walker(const QByteArray& data)
+    explicit blob_walker(const QByteArray& data)
         : _at(reinterpret_cast<const uchar*>(data.constData()))
         , _end(_at + data.size())
     {
     }
 
-    QString walk(int version)
+    QString walk_state(int version)
     {
         qint32 marker = 0, stored_version = 0;
         if (!int32(marker) || !int32(stored_version))
             return _fault;
         if (marker != version_marker)
-            fail("no version marker");
-        else if (stored_version != version)
-            fail("another version");
+            return fail_text("no version marker");
+        if (stored_version != version)
+            return fail_text("another version");
         bool docks_seen = false, tool_bars_seen = false;
         while (_at != _end && _fault.isEmpty()) {
             quint8 section = 0;
@@ -76,7 +78,50 @@ public:
         return _fault;
     }
 
+    // What QWidget::saveGeometry writes: a magic number, major and minor
+    // version, the frame and normal rectangles, screen number, maximized
+    // and full screen flags, then by version the screen width and the
+    // window's rectangle.
+    QString walk_geometry(const QRect& desktop)
+    {
+        qint32 magic = 0;
+        quint16 major = 0, minor = 0;
+        if (!int32(magic) || !int16(major) || !int16(minor))
+            return _fault;
+        if (magic != geometry_magic)
+            return fail_text("no geometry marker");
+        if (major > 3)
+            return fail_text("a later version");
+        // A window saved on a desk a little larger than this one still
+        // fits; a damaged coordinate lands far outside.
+        const QRect reach = desktop.adjusted(-desktop.width(), -desktop.height(), desktop.width(), desktop.height());
+        rect_within(reach); // frame
+        rect_within(reach); // normal
+        skip(4 + 1 + 1 + (major > 1 ? 4 : 0));
+        if (major > 2)
+            rect_within(reach);
+        if (_fault.isEmpty() && _at != _end)
+            fail("bytes after the end");
+        return _fault;
+    }
+
 private:
+    // A QRect: left, top, right, bottom.
+    void rect_within(const QRect& reach)
+    {
+        qint32 left = 0, top = 0, right = 0, bottom = 0;
+        if (!int32(left) || !int32(top) || !int32(right) || !int32(bottom))
+            return;
+        const auto within = [](qint32 v, int low, int high) { return v >= low && v <= high; };
+        if (!within(left, reach.left(), reach.right()) || !within(right, reach.left(), reach.right())
+            || !within(top, reach.top(), reach.bottom()) || !within(bottom, reach.top(), reach.bottom()))
+            fail("a window beyond the screens");
+    }
+    QString fail_text(const char* reason)
+    {
+        fail(reason);
+        return _fault;
+    }
     bool fail(const char* reason)
     {
         if (_fault.isEmpty())
@@ -98,6 +143,13 @@ private:
         if (!skip(1))
             return false;
         value = _at[-1];
+        return true;
+    }
+    bool int16(quint16& value)
+    {
+        if (!skip(2))
+            return false;
+        value = quint16(_at[-2] << 8 | _at[-1]);
         return true;
     }
     bool int32(qint32& value)
@@ -225,11 +277,18 @@ private:
 
 } // namespace
 
+QString window_geometry_fault(const QByteArray& geometry, const QRect& desktop)
+{
+    if (geometry.isEmpty())
+        return QStringLiteral("empty");
+    return blob_walker(geometry).walk_geometry(desktop);
+}
+
 QString window_state_fault(const QByteArray& state, int version)
 {
     if (state.isEmpty())
         return QStringLiteral("empty");
-    return state_walker(state).walk(version);
+    return blob_walker(state).walk_state(version);
 }
 
 } // namespace varn::app

@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 class QByteArray;
+class QRect;
 
 namespace varn::app {
 
@@ -14,5 +15,13 @@ namespace varn::app {
 // Empty when `state` is a whole state of that `version`, every count and
 // string fitting in what is left of it; otherwise a short reason.
 QString window_state_fault(const QByteArray& state, int version = 0);
+
+// restoreGeometry does not keep a damaged size or place within the screens:
+// a window two million pixels wide keeps it painting for a minute. Empty
+// when `geometry` is whole and each rectangle in it lies within `desktop`
+// (all screens together) widened by its own size on every side, which any
+// window saved here or on a somewhat larger desk fits; otherwise a short
+// reason.
+QString window_geometry_fault(const QByteArray& geometry, const QRect& desktop);
 
 } // namespace varn::app

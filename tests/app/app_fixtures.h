@@ -79,6 +79,19 @@ inline QByteArray damaged(QByteArray data, std::mt19937& random)
     return data;
 }
 
+// A binary blob damaged at random as `damaged` does, or one of its 32-bit
+// words replaced by a large value, as a damaged count or size would be.
+inline QByteArray damaged_blob(QByteArray blob, std::mt19937& random)
+{
+    if (random() % 4 != 0 || blob.size() < 4)
+        return damaged(blob, random);
+    const int at = int(random() % (blob.size() - 3));
+    const quint32 value = quint32(random()) >> (random() % 32);
+    for (int k = 0; k < 4; ++k)
+        blob[at + k] = char(value >> (24 - 8 * k));
+    return blob;
+}
+
 // The seed of a fuzz test: `fallback` unless VARN_FUZZ_SEED names another.
 // Printed, so a failing run can be repeated.
 inline unsigned fuzz_seed(unsigned fallback)

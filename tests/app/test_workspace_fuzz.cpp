@@ -24,11 +24,12 @@ TEST(workspace_fuzz, damaged_files_load_or_are_refused)
     ASSERT_TRUE(w.write_workspace_file(original));
     const QByteArray good = varn::test::read_file(original);
 
-    // Fixed by default, so every run damages the same files; VARN_FUZZ_SEED
-    // tries others. The damage reaches the saved window state as well: this
-    // seed's cases 133 and 185 give tool bar counts Qt alone would walk for
-    // minutes.
-    const unsigned seed = varn::test::fuzz_seed(21);
+    // Fixed by default; VARN_FUZZ_SEED tries others. The tools are listed
+    // in the order of their addresses, so the same seed may hit other parts
+    // of the file from run to run; the damage done to the window state
+    // alone is the same every time. Had the state gone to Qt unchecked,
+    // seed 2 would crash Qt's reader and seed 1 keep it busy for a minute.
+    const unsigned seed = varn::test::fuzz_seed(2);
     std::mt19937 random(seed);
     const QString path = settings.folder() + "/damaged.varn";
     QElapsedTimer clock;
@@ -37,7 +38,18 @@ TEST(workspace_fuzz, damaged_files_load_or_are_refused)
     for (int i = 0; i < 300 && clock.elapsed() < 60000; ++i) {
         QElapsedTimer one;
         one.start();
-        const QByteArray data = varn::test::damaged(good, random);
+        QByteArray data;
+        if (random() % 3 == 0) {
+            // The saved window state itself damaged, in a file that is whole.
+            QDomDocument document;
+            document.setContent(good);
+            QDomElement root = document.documentElement();
+            const QByteArray state = QByteArray::fromBase64(root.attribute("state").toLatin1());
+            root.setAttribute("state", QString::fromLatin1(varn::test::damaged_blob(state, random).toBase64()));
+            data = document.toByteArray(0);
+        } else {
+            data = varn::test::damaged(good, random);
+        }
         ASSERT_TRUE(varn::test::write_file(path, data));
         w.new_workspace();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
