@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "app/tool_loader.h"
 #include "app/version.h"
+#include "app/window_state_check.h"
 
 #include "tools/common/tool_dock.h"
 #include "tools/common/tool_interface.h"
@@ -29,6 +30,8 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStatusBar>
@@ -264,8 +267,34 @@ void main_window::apply_workspace(const QDomDocument& document)
         if (auto* dock = static_cast<tool_dock*>(create_tool_dock(tool.attribute(QStringLiteral("type")))))
             dock->load(tool);
     }
-    restoreGeometry(QByteArray::fromBase64(root.attribute(QStringLiteral("geometry")).toLatin1()));
-    restoreState(QByteArray::fromBase64(root.attribute(QStringLiteral("state")).toLatin1()), 0);
+    restore_layout(QByteArray::fromBase64(root.attribute(QStringLiteral("geometry")).toLatin1()),
+                   QByteArray::fromBase64(root.attribute(QStringLiteral("state")).toLatin1()));
+}
+
+void main_window::restore_layout(const QByteArray& geometry, const QByteArray& state)
+{
+    // Qt believes what the blobs say: a damaged count keeps restoreState
+    // busy for minutes, a damaged size makes a window wider than any desk.
+    // Nothing stored: the window stays as it is.
+    if (!geometry.isEmpty()) {
+        QRect desktop;
+        for (const QScreen* screen : QGuiApplication::screens())
+            desktop |= screen->geometry();
+        const QString fault = varn::app::window_geometry_fault(geometry, desktop);
+        if (fault.isEmpty())
+            restoreGeometry(geometry);
+        else
+            varn::logger::warning(tag, tr("The window geometry in the workspace is damaged (%1); the window is left as it is.")
+                                           .arg(fault));
+    }
+    if (!state.isEmpty()) {
+        QString fault = varn::app::window_state_fault(state);
+        if (fault.isEmpty() && !restoreState(state, 0))
+            fault = tr("refused by the window");
+        if (!fault.isEmpty())
+            varn::logger::warning(tag, tr("The window layout in the workspace is damaged (%1); the layout is left as it is.")
+                                           .arg(fault));
+    }
 }
 
 void main_window::load_default_workspace()

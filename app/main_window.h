@@ -71,6 +71,9 @@ protected:
 private:
     void build_form();
     void apply_workspace(const QDomDocument& document);
+    // Restores the window's saved geometry and its dock and tool bar layout;
+    // a damaged one is logged and leaves that part as it is.
+    void restore_layout(const QByteArray& geometry, const QByteArray& state);
     void load_default_workspace();
 
     struct form;

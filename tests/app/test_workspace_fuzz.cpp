@@ -24,47 +24,46 @@ TEST(workspace_fuzz, damaged_files_load_or_are_refused)
     ASSERT_TRUE(w.write_workspace_file(original));
     const QByteArray good = varn::test::read_file(original);
 
-    // A fixed seed, so every run damages the same files. Some byte flips
-    // inside the saved window state make Qt's own state reader run for
-    // minutes; until the state is checked before it reaches Qt, the seed
-    // stays one that does not hit such a flip.
-    const unsigned seed = 27027;
-    std::printf("workspace fuzz seed %u\n", seed);
+    // Fixed by default; VARN_FUZZ_SEED tries others. The tools are listed
+    // in the order of their addresses, so the same seed may hit other parts
+    // of the file from run to run; the damage done to the window state
+    // alone is the same every time. Had the state gone to Qt unchecked,
+    // seed 2 would crash Qt's reader and seed 1 keep it busy for a minute.
+    const unsigned seed = varn::test::fuzz_seed(2);
     std::mt19937 random(seed);
-    const QString damaged = settings.folder() + "/damaged.varn";
+    const QString path = settings.folder() + "/damaged.varn";
     QElapsedTimer clock;
     clock.start();
     int loaded = 0, refused = 0;
     for (int i = 0; i < 300 && clock.elapsed() < 60000; ++i) {
-        QByteArray data = good;
-        switch (random() % 3) {
-        case 0: // truncated
-            data.truncate(int(random() % data.size()));
-            break;
-        case 1: // bytes overwritten
-            for (int k = 0, n = 1 + int(random() % 8); k < n; ++k)
-                data[int(random() % data.size())] = char(random() % 256);
-            break;
-        default: // a stretch repeated elsewhere
-        {
-            const int from = int(random() % data.size());
-            const int length = int(random() % 64);
-            data.insert(int(random() % data.size()), data.mid(from, length));
+        QElapsedTimer one;
+        one.start();
+        QByteArray data;
+        if (random() % 3 == 0) {
+            // The saved window state itself damaged, in a file that is whole.
+            QDomDocument document;
+            document.setContent(good);
+            QDomElement root = document.documentElement();
+            const QByteArray state = QByteArray::fromBase64(root.attribute("state").toLatin1());
+            root.setAttribute("state", QString::fromLatin1(varn::test::damaged_blob(state, random).toBase64()));
+            data = document.toByteArray(0);
+        } else {
+            data = varn::test::damaged(good, random);
         }
-        }
-        ASSERT_TRUE(varn::test::write_file(damaged, data));
+        ASSERT_TRUE(varn::test::write_file(path, data));
         w.new_workspace();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (w.load_workspace_file(damaged)) {
+        if (w.load_workspace_file(path)) {
             ++loaded;
         } else {
             ++refused;
             ASSERT_TRUE(w.tool_docks().empty()) << "a refused file changes nothing; seed " << seed << ", case " << i;
         }
+        ASSERT_LT(one.elapsed(), 10000) << "seed " << seed << ", case " << i;
     }
     EXPECT_GT(refused, 0);
-    EXPECT_TRUE(w.write_workspace_file(damaged));
-    EXPECT_EQ(varn::test::parse_root(varn::test::read_file(damaged)).tagName(), "varn");
+    EXPECT_TRUE(w.write_workspace_file(path));
+    EXPECT_EQ(varn::test::parse_root(varn::test::read_file(path)).tagName(), "varn");
     std::printf("loaded %d, refused %d\n", loaded, refused);
 }
 
