@@ -98,6 +98,26 @@ QList<QFileInfo> list_log_files(const QString& path)
     return QDir(path).entryInfoList({QStringLiteral("log_*")}, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
 }
 
+// Queues `f` on `target`'s thread. Qt's event queue hands the call over
+// under its own lock, which the thread sanitizer cannot see (Qt is not built
+// with it); passing through this mutex on both sides makes everything the
+// caller wrote before posting visible to the call, so the tool checks the
+// real hand-over instead of reporting the strings that ride on it.
+std::mutex post_handover;
+
+template <class F>
+void post_to(QObject* target, F f)
+{
+    std::lock_guard lock(post_handover);
+    QMetaObject::invokeMethod(
+        target,
+        [f = std::move(f)]() mutable {
+            { std::lock_guard seen(post_handover); }
+            f();
+        },
+        Qt::QueuedConnection);
+}
+
 // Runs `f` on the log thread and waits for it. The wait is on a standard
 // future so that thread sanitizer builds see the hand-over of the results.
 template <class F>
@@ -108,13 +128,10 @@ void run_on_log_thread(QObject* instance, F f)
         return;
     }
     std::promise<void> done;
-    QMetaObject::invokeMethod(
-        instance,
-        [&] {
-            f();
-            done.set_value();
-        },
-        Qt::QueuedConnection);
+    post_to(instance, [&] {
+        f();
+        done.set_value();
+    });
     done.get_future().wait();
 }
 
@@ -240,7 +257,7 @@ void logger::shutdown()
 void logger::slt_get_last_string()
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, &logger::slt_get_last_string, Qt::QueuedConnection);
+        post_to(this, [this] { slt_get_last_string(); });
         return;
     }
     output_last_strings();
@@ -269,8 +286,7 @@ void logger::slt_debug(QString tag, QString text)
 void logger::log(varn::log_level level, const QString& tag, const QString& text)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, level, tag, text] { log(level, tag, text); }, Qt::QueuedConnection);
+        post_to(this, [this, level, tag, text] { log(level, tag, text); });
         return;
     }
     if (!_ready)
