@@ -1,5 +1,7 @@
 #include "core/logger.h"
 
+#include "core/queued_call.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
 #include <mutex>
 
 namespace varn {
@@ -98,43 +99,6 @@ QList<QFileInfo> list_log_files(const QString& path)
     return QDir(path).entryInfoList({QStringLiteral("log_*")}, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
 }
 
-// Queues `f` on `target`'s thread. Qt's event queue hands the call over
-// under its own lock, which the thread sanitizer cannot see (Qt is not built
-// with it); passing through this mutex on both sides makes everything the
-// caller wrote before posting visible to the call, so the tool checks the
-// real hand-over instead of reporting the strings that ride on it.
-std::mutex post_handover;
-
-template <class F>
-void post_to(QObject* target, F f)
-{
-    std::lock_guard lock(post_handover);
-    QMetaObject::invokeMethod(
-        target,
-        [f = std::move(f)]() mutable {
-            { std::lock_guard seen(post_handover); }
-            f();
-        },
-        Qt::QueuedConnection);
-}
-
-// Runs `f` on the log thread and waits for it. The wait is on a standard
-// future so that thread sanitizer builds see the hand-over of the results.
-template <class F>
-void run_on_log_thread(QObject* instance, F f)
-{
-    if (QThread::currentThread() == instance->thread()) {
-        f();
-        return;
-    }
-    std::promise<void> done;
-    post_to(instance, [&] {
-        f();
-        done.set_value();
-    });
-    done.get_future().wait();
-}
-
 } // namespace
 
 logger::logger(QObject* parent)
@@ -185,7 +149,7 @@ bool logger::initChecked(const QString& directory, unsigned size, file_size_unit
     });
     bool result = false;
     QString text;
-    run_on_log_thread(instance, [&] { result = instance->set_up(directory, size, unit, last_lines, &text); });
+    run_queued_and_wait(instance, [&] { result = instance->set_up(directory, size, unit, last_lines, &text); });
     if (error)
         *error = text;
     return result;
@@ -220,7 +184,7 @@ void logger::close()
     if (!running.load())
         return;
     auto instance = getInstance();
-    run_on_log_thread(instance, [instance] { instance->close_here(); });
+    run_queued_and_wait(instance, [instance] { instance->close_here(); });
 }
 
 void logger::shutdown()
@@ -240,7 +204,7 @@ void logger::shutdown()
     qRemovePostRoutine(&logger::shutdown);
     auto instance = getInstance();
     QThread* app_thread = app->thread();
-    run_on_log_thread(instance, [instance, app_thread] {
+    run_queued_and_wait(instance, [instance, app_thread] {
         instance->_ready = false;
         _log_file->close();
         _path.clear();
@@ -257,7 +221,7 @@ void logger::shutdown()
 void logger::slt_get_last_string()
 {
     if (QThread::currentThread() != thread()) {
-        post_to(this, [this] { slt_get_last_string(); });
+        post_queued(this, [this] { slt_get_last_string(); });
         return;
     }
     output_last_strings();
@@ -286,7 +250,7 @@ void logger::slt_debug(QString tag, QString text)
 void logger::log(varn::log_level level, const QString& tag, const QString& text)
 {
     if (QThread::currentThread() != thread()) {
-        post_to(this, [this, level, tag, text] { log(level, tag, text); });
+        post_queued(this, [this, level, tag, text] { log(level, tag, text); });
         return;
     }
     if (!_ready)

@@ -271,13 +271,17 @@ TEST_F(adcrack, the_cluster_state_pauses_and_resumes_reading_and_a_new_channel_s
     std::atomic<int> blocks{0};
     std::atomic<bool> right_ports{true};
     QObject receiver;
-    QObject::connect(device.node(), &device::recieved_data, &receiver, [&] {
-        for (int c = 0; c < 2; ++c)
-            for (double v : *device.node()->ai(std::size_t(c)))
-                if (std::floor(v * 0.001 + 1e-9) != sim_adc_value(c, 0, 0))
-                    right_ports = false;
-        ++blocks;
-    }, Qt::DirectConnection);
+    {
+        // The device delivers already: a direct handler joins under its lock.
+        device_lock lock(device.node());
+        QObject::connect(device.node(), &device::recieved_data, &receiver, [&] {
+            for (int c = 0; c < 2; ++c)
+                for (double v : *device.node()->ai(std::size_t(c)))
+                    if (std::floor(v * 0.001 + 1e-9) != sim_adc_value(c, 0, 0))
+                        right_ports = false;
+            ++blocks;
+        }, Qt::DirectConnection);
+    }
     ASSERT_TRUE(device.wait_until([&] { return blocks.load() >= 3; }));
     {
         device_lock lock(device.node());
@@ -292,8 +296,11 @@ TEST_F(adcrack, a_new_rate_alone_reaches_the_channels_and_the_ring)
     ASSERT_TRUE(start_streaming(device, QStringLiteral("5"), rack(2, false), 2));
     std::atomic<std::size_t> block{0};
     QObject receiver;
-    QObject::connect(device.node(), &device::recieved_data, &receiver,
-                     [&] { block = device.node()->ai(0)->size(); }, Qt::DirectConnection);
+    {
+        device_lock lock(device.node());
+        QObject::connect(device.node(), &device::recieved_data, &receiver,
+                         [&] { block = device.node()->ai(0)->size(); }, Qt::DirectConnection);
+    }
     ASSERT_TRUE(device.wait_until([&] { return block.load() == 100; }));
     sim_adc_announce_rate(2000);
     ASSERT_TRUE(device.wait_until([&] { return block.load() == 200; })) << "a block of 0.1 s at the new rate";

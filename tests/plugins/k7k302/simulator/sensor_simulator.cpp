@@ -1,5 +1,7 @@
 #include "simulator/sensor_simulator.h"
 
+#include "core/queued_call.h"
+
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
 #include <QtNetwork/QTcpServer>
@@ -389,7 +391,7 @@ sensor_simulator::~sensor_simulator()
 
 void sensor_simulator::run_in_thread(const std::function<void()>& f)
 {
-    QMetaObject::invokeMethod(_worker, f, Qt::BlockingQueuedConnection);
+    varn::run_queued_and_wait(_worker, f);
 }
 
 quint16 sensor_simulator::listen(quint16 port)

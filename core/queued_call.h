@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+#include <QtCore/QThread>
+
+#include <future>
+#include <mutex>
+#include <utility>
+
+namespace varn {
+
+// Qt's event queue hands a queued call to the receiving thread under Qt's own
+// lock, which the thread sanitizer cannot see (Qt is not built with it). Both
+// sides pass through this mutex, so everything the caller wrote before
+// posting is visibly ordered before the call, and the tool checks the real
+// hand-over instead of reporting what rides on it.
+inline std::mutex& queued_call_handover()
+{
+    static std::mutex m;
+    return m;
+}
+
+// Queues `f` on `target`'s thread.
+template <class F>
+void post_queued(QObject* target, F f)
+{
+    const std::lock_guard lock(queued_call_handover());
+    QMetaObject::invokeMethod(
+        target,
+        [f = std::move(f)]() mutable {
+            { const std::lock_guard seen(queued_call_handover()); }
+            f();
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs `f` on `target`'s thread and waits for it (at once when called there).
+// The wait is on a standard future, so the results are visibly handed back.
+template <class F>
+void run_queued_and_wait(QObject* target, F f)
+{
+    if (QThread::currentThread() == target->thread()) {
+        f();
+        return;
+    }
+    std::promise<void> done;
+    post_queued(target, [&] {
+        f();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+} // namespace varn
