@@ -103,9 +103,15 @@ TEST(revpanel_flow, removing_a_curve_while_revolutions_flow_mixes_no_channels)
     ASSERT_TRUE(wait_until([&] { return received() >= mark + 20; }, 30000));
     feeder.stop();
 
-    std::lock_guard guard(lock);
-    for (size_t k = mark; k < frames.size(); ++k) {
-        const revolution_frame& f = frames[k];
+    // Checked from a copy: the check reads node paths under the device lock,
+    // which the delivering thread holds while it takes `lock`.
+    std::vector<revolution_frame> got;
+    {
+        std::lock_guard guard(lock);
+        got = frames;
+    }
+    for (size_t k = mark; k < got.size(); ++k) {
+        const revolution_frame& f = got[k];
         ASSERT_EQ(f.channels.size(), 3) << "revolution " << k;
         for (const channel_frame& c : f.channels) {
             ASSERT_TRUE(c.id >= 0 && c.id <= 2) << c.id;
