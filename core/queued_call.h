@@ -4,7 +4,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QThread>
 
-#include <future>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -36,7 +36,9 @@ void post_queued(QObject* target, F f)
 }
 
 // Runs `f` on `target`'s thread and waits for it (at once when called there).
-// The wait is on a standard future, so the results are visibly handed back.
+// The answer comes back under a plain mutex the thread sanitizer follows; a
+// std::promise hands it over through the standard library's call_once, which
+// the tool reported as a race on the waiter's stack.
 template <class F>
 void run_queued_and_wait(QObject* target, F f)
 {
@@ -44,12 +46,19 @@ void run_queued_and_wait(QObject* target, F f)
         f();
         return;
     }
-    std::promise<void> done;
+    std::mutex m;
+    std::condition_variable answered;
+    bool done = false;
     post_queued(target, [&] {
         f();
-        done.set_value();
+        const std::lock_guard lock(m);
+        done = true;
+        // Notified under the lock: the waiter cannot return and take the
+        // condition variable with it before this call is over.
+        answered.notify_all();
     });
-    done.get_future().wait();
+    std::unique_lock lock(m);
+    answered.wait(lock, [&] { return done; });
 }
 
 } // namespace varn

@@ -5,6 +5,7 @@
 #include "core/device_lock.h"
 #include "core/logger.h"
 #include "core/make_child.h"
+#include "core/queued_call.h"
 #include "math/instant/freq.h"
 
 #include "chart/axis_horz.h"
@@ -192,9 +193,7 @@ void series::copy_block(varn::analog_data* ad, channel_queue* queue)
     // just announced, whenever the GUI thread gets to it.
     std::vector<double> block(ad->begin(), ad->end());
     const unsigned generation = _generation.load();
-    QMetaObject::invokeMethod(
-        this, [this, queue, block = std::move(block), generation] { collect(queue, block, generation); },
-        Qt::QueuedConnection);
+    varn::post_queued(this, [this, queue, block = std::move(block), generation] { collect(queue, block, generation); });
 }
 
 void series::collect(channel_queue* queue, const std::vector<double>& block, unsigned generation)

@@ -53,7 +53,7 @@ TEST(program, runs_once_and_takes_over_the_lock_of_a_killed_copy)
     auto third = varn.start();
     ASSERT_TRUE(varn.wait_for_log(started, 2)) << third->readAllStandardError().toStdString();
     ASSERT_TRUE(varn::test::stop(*third, SIGTERM));
-    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_EQ(third->exitCode(), 0) << third->readAllStandardError().toStdString();
 }
 
 TEST(program, restores_the_device_and_tool_it_finds_and_writes_them_back_on_sigint)

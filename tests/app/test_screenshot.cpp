@@ -134,7 +134,7 @@ shown run_and_grab(const installation& varn, const QString& name, const std::fun
     QFile::remove(ppm);
     result.image.save(result.file);
     EXPECT_TRUE(varn::test::stop(*p, SIGTERM));
-    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     return result;
 }
 

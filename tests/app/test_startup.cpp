@@ -67,8 +67,9 @@ TEST(startup, translation_files_are_chosen_by_the_code_they_contain)
             files << (t->filePath().isEmpty() ? QStringLiteral("broken_ru_RU.qm") : QFileInfo(t->filePath()).fileName());
         files.sort();
         EXPECT_EQ(files, c.files) << c.language;
-        if (QString(c.language) == "ru_RU")
+        if (QString(c.language) == "ru_RU") {
             EXPECT_EQ(QCoreApplication::translate("main_window", "Tools"), "Tools (test translation)");
+        }
         for (QTranslator* t : installed) {
             QCoreApplication::removeTranslator(t);
             delete t;

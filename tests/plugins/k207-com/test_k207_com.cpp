@@ -256,6 +256,9 @@ TEST(k207_com_device, a_pulled_adapter_is_reported_once_and_taken_again_under_it
 
     // Plugged in again: a new port under the old name.
     ASSERT_TRUE(QFile::link(again.port(), name));
+    // The ring may still be handing on blocks of the pulled adapter, so
+    // only frames after the new start show the new port streams.
+    ASSERT_TRUE(device.wait_for_status(device::status_ok));
     const std::size_t before = device.frames();
     ASSERT_TRUE(device.wait_for_frames(before + block_frames));
     EXPECT_EQ(device.status(), device::status_ok);

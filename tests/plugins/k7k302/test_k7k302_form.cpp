@@ -119,6 +119,9 @@ struct linked_session : server_session
         EXPECT_TRUE(wait_until([&] { return sensor.command_names().size() >= link_sequence.size(); }));
         EXPECT_TRUE(device->wait_for_frames(2 * frame_samples));
     }
+    // The device's thread may still answer until the device is gone, so it
+    // goes before the record it answers into.
+    ~linked_session() { device.reset(); }
 };
 
 QByteArray read_bytes(const QString& path)
