@@ -3,8 +3,8 @@
 // channels × 4096 samples and the repaint that follows it must stay within
 // 10 ms.
 #include "live_curves.h"
+#include "revscope_frames.h"
 
-#include "gui/revscope/channel_frame.h"
 #include "gui/revscope/user_chart.h"
 
 #include <QtWidgets/QApplication>
@@ -19,17 +19,10 @@ namespace {
 QList<varn::gui::revscope::channel_frame> revolution(int channels, int samples, int turn)
 {
     QList<varn::gui::revscope::channel_frame> frames;
-    for (int c = 0; c < channels; ++c) {
-        varn::gui::revscope::channel_frame f;
-        f.id = c;
-        f.name = QStringLiteral("ch%1").arg(c);
-        f.unit = QStringLiteral("um");
-        f.color = 0x204080 + c * 0x101010;
-        f.samples.resize(samples);
-        for (int i = 0; i < samples; ++i)
-            f.samples[i] = std::sin(2 * std::numbers::pi * (c + 1) * i / samples + 0.01 * turn) * (c + 1);
-        frames.append(f);
-    }
+    for (int c = 0; c < channels; ++c)
+        frames.append(bench::channel(c, samples, [&](int i) {
+            return std::sin(2 * std::numbers::pi * (c + 1) * i / samples + 0.01 * turn) * (c + 1);
+        }));
     return frames;
 }
 

@@ -6,6 +6,7 @@
 //   per revolution on the delivering thread when it completes no batch (the
 //   batch-completing call, one FFT per channel, is shown apart).
 #include "live_curves.h"
+#include "revscope_frames.h"
 
 #include "gui/revscope/revolution_frame.h"
 #include "gui/revscope/user_chart.h"
@@ -31,17 +32,10 @@ revolution_frame revolution(int channels, int samples, double rate)
     revolution_frame r;
     r.rate = rate;
     r.tacho_channel = 0;
-    for (int c = 0; c < channels; ++c) {
-        channel_frame f;
-        f.id = c;
-        f.name = QStringLiteral("ch%1").arg(c);
-        f.unit = QStringLiteral("um");
-        f.color = 0x204080 + c * 0x101010;
-        f.samples.resize(samples);
-        for (int i = 0; i < samples; ++i)
-            f.samples[i] = c == 0 ? (i < 3 ? 5.0 : 0.0) : std::sin(2 * std::numbers::pi * (c + 1) * i / samples);
-        r.channels.append(f);
-    }
+    for (int c = 0; c < channels; ++c)
+        r.channels.append(bench::channel(c, samples, [&](int i) {
+            return c == 0 ? (i < 3 ? 5.0 : 0.0) : std::sin(2 * std::numbers::pi * (c + 1) * i / samples);
+        }));
     return r;
 }
 

@@ -12,6 +12,7 @@
 #include "gui/osc/marker/view/periodic.h"
 #include "gui/osc/model/attrs.h"
 #include "gui/osc/panel_parts.h"
+#include "gui/osc/side_toggle.h"
 #include "gui/osc/settings.h"
 #include "gui/selection_tree.h"
 #include "gui/view/series_attrs.h"
@@ -21,7 +22,6 @@
 #include "core/selection_data_model.h"
 
 #include <QtCore/QEvent>
-#include <QtGui/QResizeEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QTabWidget>
 #include <QtXml/QDomDocument>
@@ -76,6 +76,7 @@ widget::widget(varn::data_model* model, QWidget* parent)
     _cycling = osc::cycling_action(tr("Cycling"), _chart, this);
     _updating = osc::updating_action(tr("Updating"), _chart, this);
     _settings_action = osc::settings_action(tr("Settings"), this);
+    _side_toggle = std::make_unique<osc::side_toggle>(_settings_action, this, _settings);
     connect(_settings_action, &QAction::toggled, this, &widget::show_settings);
 
     setCollapsible(0, false);
@@ -90,18 +91,13 @@ void widget::fit_all()
 
 void widget::show_settings(bool show)
 {
-    if (_following_splitter)
-        return;
-    setSizes({4000, show ? 1000 : 0});
+    _side_toggle->show(show);
 }
 
 bool widget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _settings && event->type() == QEvent::Resize) {
-        _following_splitter = true;
-        _settings_action->setChecked(static_cast<QResizeEvent*>(event)->size().width() != 0);
-        _following_splitter = false;
-    }
+    if (_side_toggle)
+        _side_toggle->follow(watched, event);
     return QSplitter::eventFilter(watched, event);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QtWidgets/QSplitter>
 
+#include <memory>
+
 class QAction;
 class QDomElement;
 class QTabWidget;
@@ -25,6 +27,7 @@ namespace varn::gui::osc {
 
 class chart;
 class settings;
+class side_toggle;
 
 // The oscilloscope panel: the chart (with its series panel and marker
 // values) on the left; on the right, one above the other, the channel
@@ -69,9 +72,7 @@ private:
     QAction* _updating;
     QAction* _settings_action;
     gui::view::series_attrs* _attrs;
-    // Set while the "Settings" check follows a drag of the splitter: the
-    // sizes the user dragged to stay.
-    bool _following_splitter = false;
+    std::unique_ptr<osc::side_toggle> _side_toggle;
 };
 
 } // namespace varn::gui::osc

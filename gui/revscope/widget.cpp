@@ -8,6 +8,7 @@
 #include "gui/expanding_frame.h"
 #include "gui/modal.h"
 #include "gui/osc/panel_parts.h"
+#include "gui/osc/side_toggle.h"
 #include "gui/revscope/angle_resampling.h"
 #include "gui/revscope/chart.h"
 #include "gui/revscope/model/attrs.h"
@@ -26,7 +27,6 @@
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QColor>
-#include <QtGui/QResizeEvent>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -214,6 +214,7 @@ widget::widget(varn::data_model* model, QWidget* parent)
     _cycling = osc::cycling_action(tr("Cycling"), _chart, this);
     _updating = osc::updating_action(tr("Updating"), _chart, this);
     _settings_action = osc::settings_action(tr("Settings"), this);
+    _side_toggle = std::make_unique<osc::side_toggle>(_settings_action, this, _settings);
     connect(_settings_action, &QAction::toggled, this, &widget::show_settings);
 
     setCollapsible(0, false);
@@ -242,18 +243,13 @@ void widget::fit_all()
 
 void widget::show_settings(bool show)
 {
-    if (_following_splitter)
-        return;
-    setSizes({4000, show ? 1000 : 0});
+    _side_toggle->show(show);
 }
 
 bool widget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _settings && event->type() == QEvent::Resize) {
-        _following_splitter = true;
-        _settings_action->setChecked(static_cast<QResizeEvent*>(event)->size().width() != 0);
-        _following_splitter = false;
-    }
+    if (_side_toggle)
+        _side_toggle->follow(watched, event);
     return QSplitter::eventFilter(watched, event);
 }
 

@@ -8,6 +8,8 @@
 #include <QtCore/QMutex>
 #include <QtWidgets/QSplitter>
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QDomElement;
@@ -21,6 +23,10 @@ class selection_data_model;
 
 namespace varn::gui {
 class expanding_frame;
+}
+
+namespace varn::gui::osc {
+class side_toggle;
 }
 
 namespace varn::gui::view {
@@ -165,9 +171,7 @@ private:
     QAction* _settings_action = nullptr;
     gui::view::series_attrs* _attrs = nullptr;
     gui::expanding_frame* _attrs_frame = nullptr;
-    // Set while the "Settings" check follows a drag of the splitter: the
-    // sizes the user dragged to stay.
-    bool _following_splitter = false;
+    std::unique_ptr<osc::side_toggle> _side_toggle;
 };
 
 } // namespace varn::gui::revscope
