@@ -5,6 +5,7 @@
 #include <QtCore/QThread>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -36,9 +37,9 @@ void post_queued(QObject* target, F f)
 }
 
 // Runs `f` on `target`'s thread and waits for it (at once when called there).
-// The answer comes back under a plain mutex the thread sanitizer follows; a
-// std::promise hands it over through the standard library's call_once, which
-// the tool reported as a race on the waiter's stack.
+// The answer comes back under a plain mutex the thread sanitizer follows (a
+// std::promise hands it over inside the standard library's call_once), kept
+// with the call itself rather than on the waiter's stack.
 template <class F>
 void run_queued_and_wait(QObject* target, F f)
 {
@@ -46,19 +47,21 @@ void run_queued_and_wait(QObject* target, F f)
         f();
         return;
     }
-    std::mutex m;
-    std::condition_variable answered;
-    bool done = false;
-    post_queued(target, [&] {
+    struct answer
+    {
+        std::mutex m;
+        std::condition_variable answered;
+        bool done = false;
+    };
+    const auto state = std::make_shared<answer>();
+    post_queued(target, [state, f = std::move(f)]() mutable {
         f();
-        const std::lock_guard lock(m);
-        done = true;
-        // Notified under the lock: the waiter cannot return and take the
-        // condition variable with it before this call is over.
-        answered.notify_all();
+        const std::lock_guard lock(state->m);
+        state->done = true;
+        state->answered.notify_all();
     });
-    std::unique_lock lock(m);
-    answered.wait(lock, [&] { return done; });
+    std::unique_lock lock(state->m);
+    state->answered.wait(lock, [&] { return state->done; });
 }
 
 } // namespace varn
