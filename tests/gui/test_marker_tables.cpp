@@ -95,8 +95,8 @@ TEST_F(values_table, it_has_no_height_without_a_marker_or_a_visible_curve)
 
     for (int i = 0; i < 2; ++i)
         view.chart.series_at(i)->set_visible(false);
+    EXPECT_TRUE(wait_until([&] { return table->maximumHeight() == 0; }));
     settle();
-    EXPECT_EQ(table->maximumHeight(), 0);
     EXPECT_FALSE(last_visible());
 }
 
@@ -106,8 +106,8 @@ TEST_F(values_table, a_marker_s_number_spans_the_rows_of_two_curves_only)
     settle();
     EXPECT_EQ(table->rowSpan(0, 1), 2);
     view.chart.series_at(1)->set_visible(false);
+    EXPECT_TRUE(wait_until([&] { return table->model()->rowCount() == 1; }));
     settle();
-    EXPECT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(table->rowSpan(0, 1), 1);
 }
 
