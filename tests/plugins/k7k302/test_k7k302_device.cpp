@@ -510,10 +510,14 @@ TEST(k7k302_device, twenty_starts_and_stops_leave_no_connection_or_descriptor_be
         const std::size_t before = s.device->frames();
         ASSERT_TRUE(s.start());
         ASSERT_TRUE(wait_until([&] { return s.sensor.connections() == cycle; }));
+        // The ring may still be handing on blocks of the last run: the new
+        // run shows in the commands its connection received.
+        ASSERT_TRUE(wait_until([&] { return s.sensor.received(cycle).contains(QByteArray("START\0", 6)); }));
         ASSERT_TRUE(s.device->wait_for_frames(before + 1));
         EXPECT_TRUE(s.device->adc()->stop());
         EXPECT_EQ(s.device->status(), device::status_idle);
-        ASSERT_TRUE(wait_until([&] { return s.sensor.received(cycle).endsWith(QByteArray("START\0\0STOP\0", 12)); }));
+        ASSERT_TRUE(wait_until([&] { return s.sensor.received(cycle).endsWith(QByteArray("START\0\0STOP\0", 12)); }))
+            << s.sensor.received(cycle).toHex(' ').toStdString();
         ASSERT_TRUE(wait_until([&] { return s.sensor.open_connections() == 0; }));
         if (cycle == 1)
             descriptors = open_descriptors();
