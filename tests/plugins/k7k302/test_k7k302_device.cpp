@@ -561,8 +561,8 @@ TEST(k7k302_device, destroying_it_during_a_connection_attempt_ends_its_thread_at
     QElapsedTimer t;
     t.start();
     adc.reset();
-    // Well inside the 3 s that the attempt may take.
-    EXPECT_LT(t.elapsed(), 2000);
+    // The attempt is abandoned, not waited out: its 3 s limit never expires.
+    EXPECT_TRUE(log_lines(log, QStringLiteral("Socket operation timed out")).empty()) << t.elapsed() << " ms";
     EXPECT_TRUE(log_lines(log, QStringLiteral("Connected tcpSocket")).empty());
     for (int fd : fillers)
         ::close(fd);
