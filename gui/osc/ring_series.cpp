@@ -103,7 +103,7 @@ int ring_series::end_index(int position, int n, double prehistory)
     return int(end);
 }
 
-void ring_series::advance(bool& completed, bool completes_only_when_updating)
+void ring_series::write_sample(bool& completed, bool completes_only_when_updating)
 {
     const int n = int(_ring.size());
     _position = _position + 1 == n ? 0 : _position + 1;
@@ -133,7 +133,7 @@ bool ring_series::sweep_block(double prehistory, Starts starts)
         // After a reset the previous sample is a zero of the fill.
         if (_end == -1 && starts(k, _ring[size_t(_position == 0 ? n - 1 : _position - 1)], v))
             _end = end_index(_position, n, prehistory);
-        advance(completed, true);
+        write_sample(completed, true);
     }
     if (is_updating() && !completed && _end != -1)
         publish_partial();
@@ -168,7 +168,7 @@ bool ring_series::update_()
     bool completed = false;
     for (const double v : *ad) {
         _ring[size_t(_position)] = v;
-        advance(completed, false);
+        write_sample(completed, false);
     }
     if (is_updating() && !completed)
         publish(_position);

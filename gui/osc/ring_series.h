@@ -105,7 +105,7 @@ private:
     template <class Starts>
     bool sweep_block(double prehistory, Starts starts);
     // Writes one sample and moves on; a sweep ending there is published.
-    void advance(bool& completed, bool completes_only_when_updating);
+    void write_sample(bool& completed, bool completes_only_when_updating);
     void publish(int from);
     // The sweep so far: ring[end .. position − 1] from its start, zeros after.
     void publish_partial();

@@ -184,8 +184,9 @@ TEST(node_settings, set_to_zero_moves_the_offset_by_the_running_mean)
     EXPECT_FALSE(button->icon().isNull());
     // Only the offset row carries the button.
     for (int r = 0; r < t.rowCount(); ++r)
-        if (r != offset_row && t.cellWidget(r, 1))
+        if (r != offset_row && t.cellWidget(r, 1)) {
             EXPECT_EQ(t.cellWidget(r, 1)->findChild<QToolButton*>(), nullptr) << r;
+        }
 
     button->click();
     EXPECT_NEAR(in->offset(), 0.0, 0.01);

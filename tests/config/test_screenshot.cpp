@@ -151,8 +151,9 @@ TEST(config_screenshot, hardware_dialog_pages)
                                 : stack->currentWidget()->findChild<QComboBox*>();
         ASSERT_NE(first, nullptr);
         ASSERT_TRUE(first->isVisible()) << page;
-        if (page != 1)
+        if (page != 1) {
             EXPECT_GT(ink_of(image, &dialog, first).dark, 20) << "the chosen item's text, see " << file.toStdString();
+        }
         EXPECT_GT(ink_of(image, &dialog, dialog.findChild<QPushButton*>(QStringLiteral("ok_button"))).dark, 10)
             << file.toStdString();
     }

@@ -179,8 +179,9 @@ print('\n'.join('%.17g' % v for v in np.abs(h)))
         ASSERT_EQ(scipy.size(), x.size());
         for (size_t i = 0; i < x.size(); ++i) {
             const double db = 20 * std::log10(scipy[i]);
-            if (db > -250)
+            if (db > -250) {
                 EXPECT_NEAR(20 * std::log10(batch[i]), db, 1e-6) << c.btype << " order " << c.order << " at " << x[i];
+            }
         }
     }
 

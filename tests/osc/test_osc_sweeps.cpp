@@ -103,8 +103,9 @@ TEST(osc_sweep, edge_table)
         std::vector<double> block = concat(c.leading, std::vector<double>(n - 1, last));
         s.a.feed({block, zeros(block.size())});
         ASSERT_EQ(completed.count(), c.fires ? 1 : 0);
-        if (c.fires)
+        if (c.fires) {
             EXPECT_EQ(picture(s.curve(0)), std::vector<double>(n, last)) << "the trigger sample first";
+        }
     }
 }
 

@@ -40,14 +40,6 @@ QList<varn::gui::chart::series*> channel_curves(const user_chart& c)
     return l;
 }
 
-varn::gui::chart::series* curve_named(const user_chart& c, const QString& name)
-{
-    for (auto* s : channel_curves(c))
-        if (s->name() == name)
-            return s;
-    return nullptr;
-}
-
 QLabel* message(const user_chart& c)
 {
     for (QLabel* l : c.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))

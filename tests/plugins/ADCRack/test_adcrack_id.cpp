@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <random>
 
-using namespace varn;
 using namespace varn::test;
 using varn::adcrack::parse_cluster_id;
 

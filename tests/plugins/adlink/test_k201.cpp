@@ -21,7 +21,6 @@ using namespace varn::test;
 namespace {
 
 const QString type = QStringLiteral("k201");
-constexpr double no_arg = -1.0;
 
 using k201_device = adlink_test;
 

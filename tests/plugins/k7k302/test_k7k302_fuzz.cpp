@@ -254,8 +254,9 @@ TEST(k7k302_fuzz, a_spoilt_frame_stream_delivers_only_whole_good_frames)
     std::lock_guard lock(f->mutex);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_TRUE(good->count(frames[i])) << "frame " << frames[i] << " was not sent whole";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(frames[i], frames[i - 1]);
+        }
     }
     EXPECT_GE(frames.size(), 60u);
     EXPECT_FALSE(log_lines(s.log, QStringLiteral("[check_stream_head] ERROR")).empty());
