@@ -11,21 +11,34 @@
 
 namespace varn {
 
+#if defined(__SANITIZE_THREAD__)
+#define VARN_QUEUED_CALL_HANDOVER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VARN_QUEUED_CALL_HANDOVER 1
+#endif
+#endif
+
 // Qt's event queue hands a queued call to the receiving thread under Qt's own
-// lock, which the thread sanitizer cannot see (Qt is not built with it). Both
-// sides pass through this mutex, so everything the caller wrote before
-// posting is visibly ordered before the call, and the tool checks the real
-// hand-over instead of reporting what rides on it.
+// lock, which the thread sanitizer cannot see (Qt is not built with it). In
+// sanitizer builds both sides also pass through this mutex, so everything
+// the caller wrote before posting is visibly ordered before the call, and the
+// tool checks the real hand-over instead of reporting what rides on it. Other
+// builds leave it out: Qt's lock already orders the hand-over, and the
+// delivering threads post blocks here under their device locks.
+#ifdef VARN_QUEUED_CALL_HANDOVER
 inline std::mutex& queued_call_handover()
 {
     static std::mutex m;
     return m;
 }
+#endif
 
 // Queues `f` on `target`'s thread.
 template <class F>
 void post_queued(QObject* target, F f)
 {
+#ifdef VARN_QUEUED_CALL_HANDOVER
     const std::lock_guard lock(queued_call_handover());
     QMetaObject::invokeMethod(
         target,
@@ -34,6 +47,9 @@ void post_queued(QObject* target, F f)
             f();
         },
         Qt::QueuedConnection);
+#else
+    QMetaObject::invokeMethod(target, std::move(f), Qt::QueuedConnection);
+#endif
 }
 
 // Runs `f` on `target`'s thread and waits for it (at once when called there).

@@ -1,6 +1,7 @@
 #include "support/log_capture.h"
 
 #include "core/logger.h"
+#include "core/queued_call.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -9,7 +10,6 @@
 
 #include <future>
 #include <memory>
-#include <mutex>
 
 namespace varn::test {
 
@@ -42,20 +42,7 @@ void wait_for_log(std::chrono::milliseconds limit)
     // Shared: after a timeout the log thread may still answer.
     auto done = std::make_shared<std::promise<void>>();
     auto answered = done->get_future();
-    // Qt's queue hands the marker over under a lock thread sanitizer builds
-    // do not see; this mutex, held while the marker is posted and taken
-    // first by the marker, shows them the hand-over.
-    static std::mutex posting;
-    {
-        const std::lock_guard lock(posting);
-        QMetaObject::invokeMethod(
-            logger::getInstance(),
-            [done] {
-                { const std::lock_guard handed_over(posting); }
-                done->set_value();
-            },
-            Qt::QueuedConnection);
-    }
+    varn::post_queued(logger::getInstance(), [done] { done->set_value(); });
     if (answered.wait_for(limit) != std::future_status::ready)
         ADD_FAILURE() << "the log thread has not written what was logged within " << limit.count() << " ms";
 }
